@@ -1,0 +1,29 @@
+// One shape kind's display list and the box around the shape in its own coordinates.
+#pragma once
+
+#include <cstdint>
+
+#include "scene/screen_rect.h"
+
+struct ShapeBox {
+    float xMin, xMax, yMin, yMax, zMin, zMax;
+};
+
+class ShapeList {
+public:
+    ShapeList();
+
+    void setExtent(float extent);
+    void setBox(const ShapeBox& newBox);
+    void beginList(uint32_t number, uint32_t mode);
+    void endList();
+    // Calls the list; the object's screen rectangle, under the current matrices, goes to region.
+    void drawWithBounds(RectCollector& region) const;
+
+    const ShapeBox& box() const { return box_; }
+    uint32_t listId() const { return listId_; }
+
+private:
+    ShapeBox box_;
+    uint32_t listId_;
+};

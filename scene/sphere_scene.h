@@ -1,0 +1,77 @@
+// The scene object: live settings, the six display lists, the motion clock and the random start
+// angles; draws every object of one frame. Knows nothing of windows: every call expects the
+// caller's OpenGL context to be current (construction and the setters excepted).
+#pragma once
+
+#include <cstdint>
+
+#include "scene/scene_settings.h"
+#include "scene/screen_rect.h"
+#include "scene/shape_list.h"
+
+struct StartAngles {
+    float y, z, x; // whole degrees 0..360, drawn in this order
+};
+
+// Where and how one object is drawn in a frame; every angle in degrees.
+struct ObjectPose {
+    float orbitY, orbitZ, orbitX; // the three orbit rotations, about y, z and x
+    float orbitRadius;            // translation along x after the orbit rotations
+    float spinY, spinZ, spinX;    // the object's own spin
+    float hue;                    // radians, for colorFromHue
+    float nestingScale;           // 1 unless concentric
+    float size;                   // the common scale
+    int kind;                     // shape kind 0..5
+};
+
+// Pose of object p of this frame, from the settings, the motion phase, the current time and
+// the start angles.
+ObjectPose objectPose(const SceneSettings& settings, float motionPhase, float currentTime,
+                      const StartAngles& start, int p);
+// Sets the model-view matrix for a pose (from the eye's view) and the back-face colour.
+void applyPose(const ObjectPose& pose);
+
+// A fully saturated colour from an angle in radians; writes rgb[0..2] only.
+void colorFromHue(float hue, float rgb[3]);
+
+class SphereScene {
+public:
+    // initial: an optional 24-byte record copied as it is; without one, the defaults.
+    explicit SphereScene(const SceneSettings* initial = nullptr);
+
+    bool init();
+    bool resize(int32_t width, int32_t height);
+    void drawFrame(float frameTime, RectCollector& region);
+    void shutdown();
+    void advanceTime(float frameTime);
+
+    float currentTime() const { return currentTime_; }
+    float motionPhase() const { return motionPhase_; }
+    const StartAngles& startAngles() const { return startAngles_; }
+    uint32_t listBase() const { return listBase_; }
+    const ShapeList& shapeList(int kind) const { return shapeLists_[kind]; }
+    bool rebuildPending() const { return rebuildLists_ != 0; }
+
+    void setCount(int32_t count);
+    void setShapeIndex(int32_t shapeIndex);
+    void setCycleColors(uint8_t cycle);
+    void setConcentric(uint8_t concentric);
+    void setSize(float size);
+    void setVelocity(float velocity);
+    void setDetail(int32_t detail);
+    const SceneSettings& settingsRecord() const { return settings_; }
+    static constexpr uint32_t settingsRecordSize() { return sizeof(SceneSettings); }
+    void applyStoredSettings(const SceneSettings& stored);
+
+private:
+    void buildLists();
+
+    uint32_t listBase_;
+    ShapeList shapeLists_[shapeKindCount];
+    uint8_t rebuildLists_;
+    SceneSettings settings_;
+    float previousTime_;
+    float currentTime_;
+    float motionPhase_;
+    StartAngles startAngles_;
+};
