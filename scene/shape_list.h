@@ -17,8 +17,7 @@ public:
     void setBox(const ShapeBox& newBox);
     void beginList(uint32_t number, uint32_t mode);
     void endList();
-    // Calls the list; the object's screen rectangle, under the current matrices, goes to region.
-    void drawWithBounds(RectCollector& region) const;
+    void draw() const;
 
     const ShapeBox& box() const { return box_; }
     uint32_t listId() const { return listId_; }

@@ -28,6 +28,7 @@ wine_session_start() {
 
   # Wine's service processes inherit the output of whoever starts them first; starting them
   # here, detached, keeps them from holding ctest's pipes open.
+  mkdir -p "$WINEPREFIX"
   wineserver -p </dev/null >/dev/null 2>&1
   wine wineboot -i </dev/null >/dev/null 2>&1
   unset WINEDLLOVERRIDES

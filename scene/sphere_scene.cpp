@@ -1,0 +1,221 @@
+#include "scene/sphere_scene.h"
+
+#include <cmath>
+#include <ctime>
+#include <random>
+
+#include "scene/gl_headers.h"
+#include "scene/tessellation.h"
+
+namespace {
+
+// View and projection.
+constexpr double eyeDistance = 3.0;
+constexpr double fieldOfView = 45.0;
+constexpr double nearPlane = 0.5;
+constexpr double farPlane = 5.5;
+
+// Motion: orbit rates 3q, 2q, q plus 20 and spin rates 8p + 28, 4p + 24, 2p + 22 degrees per
+// unit of motion phase; orbit phase offsets 120q and 240q degrees.
+constexpr double orbitTerm = 1.8;
+constexpr double nestingStep = 0.7;
+constexpr double hueRate = 0.5; // radians per second
+constexpr double fixedHue = 60.0;
+constexpr double fullTurn = 6.283185307179586;
+
+constexpr float flatBoxHalfHeight = 0.4f;
+constexpr int startAngleRange = 32767;
+
+// Three whole-degree start angles 0..360 from a generator with the range 0..32767.
+StartAngles randomStartAngles() {
+    std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(std::time(nullptr)));
+    std::uniform_int_distribution<int> draw(0, startAngleRange);
+    const auto angle = [&] { return static_cast<float>(draw(generator) * 360 / startAngleRange); };
+    StartAngles start;
+    start.y = angle();
+    start.z = angle();
+    start.x = angle();
+    return start;
+}
+
+float orbitAngle(float phase, int rate, float start, int offset) {
+    return static_cast<float>(static_cast<double>(phase) * rate + start + offset);
+}
+
+float spinAngle(float phase, int rate) { return static_cast<float>(static_cast<double>(phase) * rate); }
+
+void setUpMaterialsAndLight() {
+    const GLfloat white[] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const GLfloat black[] = {0.0f, 0.0f, 0.0f, 1.0f};
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, white);
+    glMaterialfv(GL_FRONT, GL_AMBIENT, black);
+    glMaterialfv(GL_BACK, GL_SPECULAR, white);
+    glMaterialfv(GL_BACK, GL_AMBIENT, black);
+    glMateriali(GL_BACK, GL_SHININESS, 64);
+
+    // Given under the identity model-view matrix: a point light fixed in eye coordinates.
+    const GLfloat lightPosition[] = {10.0f, 10.0f, 10.0f, 1.0f};
+    const GLfloat lightAmbient[] = {0.5f, 0.5f, 0.5f, 1.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, lightAmbient);
+
+    glEnable(GL_LIGHT0);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+}
+
+} // namespace
+
+ObjectPose objectPose(const SceneSettings& settings, float motionPhase, float currentTime,
+                      const StartAngles& start, int p) {
+    const int q = settings.concentric ? 1 : p + 1;
+    ObjectPose pose;
+    pose.orbitY = orbitAngle(motionPhase, 3 * q + 20, start.y, 120 * q);
+    pose.orbitZ = orbitAngle(motionPhase, 2 * q + 20, start.z, 240 * q);
+    pose.orbitX = orbitAngle(motionPhase, q + 20, start.x, 0);
+    pose.size = drawnSize(settings.size);
+    pose.orbitRadius = static_cast<float>(orbitTerm - pose.size);
+    pose.spinY = spinAngle(motionPhase, 8 * p + 28);
+    pose.spinZ = spinAngle(motionPhase, 4 * p + 24);
+    pose.spinX = spinAngle(motionPhase, 2 * p + 22);
+
+    const float baseHue =
+        static_cast<float>(settings.cycleColors ? currentTime * hueRate : fixedHue);
+    pose.hue = static_cast<float>(baseHue + p * fullTurn / settings.count);
+    pose.nestingScale =
+        settings.concentric
+            ? static_cast<float>((settings.count - nestingStep * p) / settings.count)
+            : 1.0f;
+    pose.kind = shapeKindOf(settings, p);
+    return pose;
+}
+
+void applyPose(const ObjectPose& pose) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(0.0, 0.0, eyeDistance, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0); // world +x up on screen
+    glRotatef(pose.orbitY, 0.0f, 1.0f, 0.0f);
+    glRotatef(pose.orbitZ, 0.0f, 0.0f, 1.0f);
+    glRotatef(pose.orbitX, 1.0f, 0.0f, 0.0f);
+    glTranslatef(pose.orbitRadius, 0.0f, 0.0f);
+    glRotatef(pose.spinY, 0.0f, 1.0f, 0.0f);
+    glRotatef(pose.spinZ, 0.0f, 0.0f, 1.0f);
+    glRotatef(pose.spinX, 1.0f, 0.0f, 0.0f);
+
+    GLfloat colour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    colorFromHue(pose.hue, colour);
+    glMaterialfv(GL_BACK, GL_DIFFUSE, colour);
+
+    if (pose.nestingScale != 1.0f)
+        glScalef(pose.nestingScale, pose.nestingScale, pose.nestingScale);
+    glScalef(pose.size, pose.size, pose.size);
+}
+
+SphereScene::SphereScene(const SceneSettings* initial)
+    : listBase_(0), rebuildLists_(0), settings_{}, previousTime_(0.0f), currentTime_(0.0f),
+      motionPhase_(0.0f) {
+    if (initial)
+        settings_ = *initial;
+    else
+        setDefaultSettings(settings_);
+    startAngles_ = randomStartAngles();
+}
+
+bool SphereScene::init() {
+    listBase_ = glGenLists(shapeKindCount);
+    if (listBase_ == 0)
+        return false;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    buildLists();
+    setUpMaterialsAndLight();
+    return true;
+}
+
+void SphereScene::buildLists() {
+    const ShapeBox flatBox = {-1.0f, 1.0f, -1.0f, 1.0f, -flatBoxHalfHeight, flatBoxHalfHeight};
+    const unsigned detail = static_cast<unsigned>(tessellationDetail(settings_.detail));
+    for (int k = 0; k < shapeKindCount; ++k) {
+        shapeLists_[k].beginList(listBase_ + k, GL_COMPILE);
+        buildShape(detail, static_cast<unsigned>(k + 1));
+        shapeLists_[k].endList();
+    }
+    // The belt shapes lie within |z| <= 0.4.
+    for (int kind : {SphericalRings, MultipleSphericalRings, SphericalStripes})
+        shapeLists_[kind].setBox(flatBox);
+}
+
+bool SphereScene::resize(int32_t width, int32_t height) {
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // A zero-sized client area (a window being laid out) gets a square projection rather than
+    // an infinite or undefined aspect ratio.
+    const double aspect = (width > 0 && height > 0) ? static_cast<double>(width) / height : 1.0;
+    gluPerspective(fieldOfView, aspect, nearPlane, farPlane);
+    return true;
+}
+
+void SphereScene::drawFrame(float frameTime, RectCollector& region) {
+    (void)region;
+    if (rebuildLists_) {
+        shutdown();
+        init();
+        rebuildLists_ = 0;
+    }
+    advanceTime(frameTime);
+    const int objects = drawnObjectCount(settings_.count);
+    for (int p = 0; p < objects; ++p) {
+        const ObjectPose pose = objectPose(settings_, motionPhase_, currentTime_, startAngles_, p);
+        applyPose(pose);
+        shapeLists_[pose.kind].draw();
+    }
+}
+
+void SphereScene::shutdown() {
+    // Without lists (init failed) there is nothing of ours to delete.
+    if (listBase_ != 0)
+        glDeleteLists(listBase_, shapeKindCount);
+}
+
+void SphereScene::advanceTime(float frameTime) {
+    previousTime_ = currentTime_;
+    currentTime_ = frameTime;
+    const double phase = (static_cast<double>(frameTime) - previousTime_) *
+                             drawnVelocity(settings_.velocity) +
+                         motionPhase_;
+    // An absurd stored velocity could overflow the phase; motion then stops instead of every
+    // angle turning into infinity.
+    if (std::isfinite(static_cast<float>(phase)))
+        motionPhase_ = static_cast<float>(phase);
+}
+
+void SphereScene::setCount(int32_t count) { settings_.count = count; }
+
+void SphereScene::setShapeIndex(int32_t shapeIndex) {
+    settings_.shapeIndex = shapeIndex;
+    settings_.mixed = shapeIndex >= firstMixedShapeIndex ? 1 : 0;
+}
+
+void SphereScene::setCycleColors(uint8_t cycle) { settings_.cycleColors = cycle; }
+
+void SphereScene::setConcentric(uint8_t concentric) { settings_.concentric = concentric; }
+
+void SphereScene::setSize(float size) { settings_.size = size; }
+
+void SphereScene::setVelocity(float velocity) { settings_.velocity = velocity; }
+
+void SphereScene::setDetail(int32_t detail) {
+    // Only a change sets the flag; an equal value never withdraws a rebuild still pending.
+    if (detail != settings_.detail) {
+        settings_.detail = detail;
+        rebuildLists_ = 1;
+    }
+}
+
+void SphereScene::applyStoredSettings(const SceneSettings& stored) {
+    if (stored.detail != settings_.detail)
+        rebuildLists_ = 1;
+    settings_ = stored; // as stored: mixed and the reserved byte included
+}
