@@ -158,7 +158,6 @@ bool SphereScene::resize(int32_t width, int32_t height) {
 }
 
 void SphereScene::drawFrame(float frameTime, RectCollector& region) {
-    (void)region;
     if (rebuildLists_) {
         shutdown();
         init();
@@ -169,7 +168,7 @@ void SphereScene::drawFrame(float frameTime, RectCollector& region) {
     for (int p = 0; p < objects; ++p) {
         const ObjectPose pose = objectPose(settings_, motionPhase_, currentTime_, startAngles_, p);
         applyPose(pose);
-        shapeLists_[pose.kind].draw();
+        shapeLists_[pose.kind].drawWithBounds(region);
     }
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-class NoRects final : public RectCollector {
+class RectCount final : public RectCollector {
 public:
     void addRect(const ScreenRect&) override { ++added; }
     int added = 0;
@@ -318,47 +318,38 @@ TEST_F(SceneGL, ApplyPoseBuildsTheExpectedModelViewAndColour) {
     }
 }
 
-// Replaces each shape's list by a marker: a pass-through token naming the kind and a point at
-// the object's centre, so a feedback pass over a frame shows which list each object called and
-// where its centre went.
+// Replaces each shape's list by a marker that sets the current colour to red k / 8, so the
+// colour read after a list call tells which list ran.
 void replaceListsWithMarkers(const SphereScene& scene) {
     for (int k = 0; k < 6; ++k) {
         glNewList(scene.shapeList(k).listId(), GL_COMPILE);
-        glPassThrough(static_cast<GLfloat>(k));
-        glBegin(GL_POINTS);
-        glVertex3f(0, 0, 0);
-        glEnd();
+        glColor4f(k / 8.0f, 0.0f, 0.0f, 1.0f);
         glEndList();
     }
 }
 
-struct FeedbackObject {
-    int kind;
-    bool hasPoint;
-    float x, y;
+struct DrawnObject {
+    int kind; // -1 when no marker list ran since the previous object
+    Mat modelView;
+    std::array<GLfloat, 4> backDiffuse;
 };
 
-std::vector<FeedbackObject> parseMarkers(const std::vector<GLfloat>& buf, int n) {
-    std::vector<FeedbackObject> objects;
-    for (int i = 0; i < n;) {
-        if (buf[i] == GL_PASS_THROUGH_TOKEN) {
-            objects.push_back({static_cast<int>(buf[i + 1]), false, 0, 0});
-            i += 2;
-        } else if (buf[i] == GL_POINT_TOKEN) {
-            EXPECT_FALSE(objects.empty());
-            if (objects.empty())
-                break;
-            objects.back().hasPoint = true;
-            objects.back().x = buf[i + 1];
-            objects.back().y = buf[i + 2];
-            i += 4; // GL_3D: token, x, y, z
-        } else {
-            ADD_FAILURE() << "unexpected feedback token " << buf[i];
-            break;
-        }
+// An object's rectangle arrives right after its list call, under its matrices: records the
+// state each object was drawn with, then blanks the colour for the next object.
+class ObjectRecorder final : public RectCollector {
+public:
+    void addRect(const ScreenRect&) override {
+        DrawnObject d;
+        GLfloat colour[4];
+        glGetFloatv(GL_CURRENT_COLOR, colour);
+        d.kind = colour[3] == 1.0f ? static_cast<int>(std::lround(colour[0] * 8)) : -1;
+        d.modelView = readMatrix(GL_MODELVIEW_MATRIX);
+        glGetMaterialfv(GL_BACK, GL_DIFFUSE, d.backDiffuse.data());
+        objects.push_back(d);
+        glColor4f(0, 0, 0, 0);
     }
-    return objects;
-}
+    std::vector<DrawnObject> objects;
+};
 
 TEST_F(SceneGL, DrawFrameDrawsEveryObjectWithItsListAndPose) {
     for (const PoseCase& c : kPoseCases) {
@@ -369,36 +360,30 @@ TEST_F(SceneGL, DrawFrameDrawsEveryObjectWithItsListAndPose) {
         scene.applyStoredSettings(s);
         ASSERT_TRUE(scene.init());
         scene.resize(gl.width(), gl.height());
+        // Wide enough that every object's box is in view, so every object reports.
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-4, 4, -4, 4, -10, 10);
         replaceListsWithMarkers(scene);
 
-        std::vector<GLfloat> buf(4096);
-        glFeedbackBuffer(static_cast<GLsizei>(buf.size()), GL_3D, buf.data());
-        glRenderMode(GL_FEEDBACK);
-        NoRects region;
+        glColor4f(0, 0, 0, 0);
+        ObjectRecorder region;
         scene.drawFrame(0.8f, region);
-        const int n = glRenderMode(GL_RENDER);
-        ASSERT_GT(n, 0);
-        const std::vector<FeedbackObject> objects = parseMarkers(buf, n);
-        ASSERT_EQ(static_cast<int>(objects.size()), c.count);
+        ASSERT_EQ(static_cast<int>(region.objects.size()), c.count);
 
-        const Mat projection = expectedProjection(double(gl.width()) / gl.height());
         for (int p = 0; p < c.count; ++p) {
             const ExpectedPose e =
                 expectedPose(s, scene.motionPhase(), scene.currentTime(), scene.startAngles(), p);
-            EXPECT_EQ(objects[p].kind, e.kind) << p;
-            const Mat mvp = multiply(projection, expectedModelView(e, s.size));
-            const double w = mvp[15];
-            const double x = (mvp[12] / w + 1) * 0.5 * gl.width();
-            const double y = (mvp[13] / w + 1) * 0.5 * gl.height();
-            const bool inside = x > 1 && x < gl.width() - 1 && y > 1 && y < gl.height() - 1;
-            const bool outside = x < -1 || x > gl.width() + 1 || y < -1 || y > gl.height() + 1;
-            if (inside) {
-                ASSERT_TRUE(objects[p].hasPoint) << p;
-                EXPECT_NEAR(objects[p].x, x, 0.05) << p;
-                EXPECT_NEAR(objects[p].y, y, 0.05) << p;
-            } else if (outside) {
-                EXPECT_FALSE(objects[p].hasPoint) << p;
-            }
+            const DrawnObject& d = region.objects[p];
+            EXPECT_EQ(d.kind, e.kind) << p;
+            const Mat want = expectedModelView(e, s.size);
+            for (int i = 0; i < 16; ++i)
+                EXPECT_NEAR(d.modelView[i], want[i], 2e-5) << "element " << i << " p " << p;
+            float rgb[3];
+            colorFromHue(static_cast<float>(e.hue), rgb);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(d.backDiffuse[i], rgb[i], 1e-4) << "channel " << i << " p " << p;
+            EXPECT_EQ(d.backDiffuse[3], 1.0f);
         }
         scene.shutdown();
     }
@@ -482,7 +467,7 @@ TEST_F(SceneGL, ADetailChangeRebuildsTheListsOnceAtTheNextFrame) {
     SphereScene scene;
     ASSERT_TRUE(scene.init());
     scene.resize(gl.width(), gl.height());
-    NoRects region;
+    RectCount region;
     scene.setDetail(5);
     expectListHoldsDetail(gl, scene.shapeList(0).listId(), 1, 3); // nothing rebuilt yet
     scene.drawFrame(0.1f, region);
@@ -506,7 +491,7 @@ TEST_F(SceneGL, DefaultSceneShowsWhiteOuterAndColouredInnerSurfaces) {
     SphereScene scene;
     ASSERT_TRUE(scene.init());
     scene.resize(gl.width(), gl.height());
-    NoRects region;
+    RectCount region;
     int whitish = 0, coloured = 0, lit = 0;
     for (float t : {0.5f, 1.7f, 3.1f, 4.6f, 6.2f}) {
         glClearColor(0, 0, 0, 0);
@@ -530,7 +515,7 @@ TEST_F(SceneGL, DefaultSceneShowsWhiteOuterAndColouredInnerSurfaces) {
     EXPECT_GT(lit, 500);
     EXPECT_GT(whitish, lit / 10);
     EXPECT_GT(coloured, 50);
-    EXPECT_EQ(region.added, 0) << "no rectangles are collected yet";
+    EXPECT_EQ(region.added, 5 * 3) << "one rectangle per object and frame";
     scene.shutdown();
 }
 
@@ -582,7 +567,7 @@ TEST_F(SceneGL, OutOfRangeRecordsStayDefinedAndInsideTheGeneratorsContract) {
         scene.applyStoredSettings(s);
         ASSERT_TRUE(scene.init());
         scene.resize(gl.width(), gl.height());
-        NoRects region;
+        RectCount region;
         const auto before = std::chrono::steady_clock::now();
         for (float t : {0.5f, 1.0f, 1.5f})
             scene.drawFrame(t, region);

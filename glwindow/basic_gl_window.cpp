@@ -1,0 +1,321 @@
+#include "glwindow/basic_gl_window.h"
+
+#include <GL/glu.h>
+
+#include <cstring>
+
+const char* const basicGLWindowClassName = "BASIC_OPENGL_WINDOW";
+
+namespace {
+
+constexpr DWORD requestFlags =
+    PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_GENERIC_ACCELERATED;
+constexpr unsigned cubeEdge = 1;
+constexpr float cubeDegreesPerSecond = 30.0f;
+
+PIXELFORMATDESCRIPTOR contextRequest() {
+    PIXELFORMATDESCRIPTOR request = {};
+    request.nSize = sizeof(request);
+    request.nVersion = 1;
+    request.dwFlags = requestFlags;
+    request.iPixelType = PFD_TYPE_RGBA;
+    request.cColorBits = 24;
+    request.cDepthBits = 16;
+    request.iLayerType = PFD_MAIN_PLANE;
+    return request;
+}
+
+bool extensionOffered(const char* name) {
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return extensions != nullptr && std::strstr(extensions, name) != nullptr;
+}
+
+// Each face of the cube: its outward normal and its four corners.
+void issueCubeFaces(float half) {
+    struct Face {
+        float normal[3];
+        float corners[4][3];
+    };
+    const float h = half;
+    const Face faces[6] = {
+        {{1, 0, 0}, {{h, -h, -h}, {h, h, -h}, {h, h, h}, {h, -h, h}}},
+        {{-1, 0, 0}, {{-h, -h, -h}, {-h, -h, h}, {-h, h, h}, {-h, h, -h}}},
+        {{0, 1, 0}, {{-h, h, -h}, {-h, h, h}, {h, h, h}, {h, h, -h}}},
+        {{0, -1, 0}, {{-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h}}},
+        {{0, 0, 1}, {{-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}}},
+        {{0, 0, -1}, {{-h, -h, -h}, {-h, h, -h}, {h, h, -h}, {h, -h, -h}}},
+    };
+    for (const Face& face : faces) {
+        glBegin(GL_LINE_LOOP);
+        for (const auto& corner : face.corners) {
+            glNormal3fv(face.normal);
+            glVertex3fv(corner);
+        }
+        glEnd();
+    }
+}
+
+// GetDC + wglMakeCurrent around the OpenGL work of one operation, undone in reverse order.
+class CurrentContext {
+public:
+    CurrentContext(HWND window, HGLRC context)
+        : window_(window), deviceContext_(GetDC(window)),
+          current_(deviceContext_ != nullptr && context != nullptr &&
+                   wglMakeCurrent(deviceContext_, context)) {}
+    ~CurrentContext() {
+        if (current_)
+            wglMakeCurrent(nullptr, nullptr);
+        if (deviceContext_)
+            ReleaseDC(window_, deviceContext_);
+    }
+    CurrentContext(const CurrentContext&) = delete;
+    CurrentContext& operator=(const CurrentContext&) = delete;
+
+    bool isCurrent() const { return current_; }
+    HDC deviceContext() const { return deviceContext_; }
+
+private:
+    HWND window_;
+    HDC deviceContext_;
+    bool current_;
+};
+
+} // namespace
+
+BasicGLWindow::BasicGLWindow()
+    : renderContext_(nullptr), addSwapHintRect_(nullptr), timerId_(0),
+      startTick_(GetTickCount()), frameSeconds_(0.0f), regionIndex_(0), regionMask_(0),
+      cpuUsage_(0.9f), defaultSaverProc_(DefWindowProcA), cubeList_(0),
+      cubeListContext_(nullptr) {}
+
+// ---- Base operations -----------------------------------------------------------------------
+
+void BasicGLWindow::resize(int32_t width, int32_t height) {
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const double aspect = (width > 0 && height > 0) ? static_cast<double>(width) / height : 1.0;
+    gluPerspective(45.0, aspect, 1.0, 5.0);
+}
+
+int BasicGLWindow::selectPixelFormat(HDC deviceContext, PIXELFORMATDESCRIPTOR* request) {
+    return ChoosePixelFormat(deviceContext, request);
+}
+
+bool BasicGLWindow::init() { return true; }
+
+bool BasicGLWindow::shutdown() { return true; }
+
+void BasicGLWindow::draw(DirtyRegion&) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(3.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0);
+    const float angle = frameTime() * cubeDegreesPerSecond;
+    glRotatef(angle, 0.0f, 1.0f, 0.0f);
+    glRotatef(angle, 0.0f, 0.0f, 1.0f);
+    drawWireCube();
+}
+
+void BasicGLWindow::drawWireCube() {
+    // A display list belongs to the context that compiled it: compile again for a new one.
+    if (cubeList_ != 0 && cubeListContext_ == renderContext_) {
+        glCallList(cubeList_);
+        return;
+    }
+    cubeList_ = glGenLists(1);
+    cubeListContext_ = renderContext_;
+    if (cubeList_ == 0) {
+        issueCubeFaces(cubeEdge * 0.5f);
+        return;
+    }
+    glNewList(cubeList_, GL_COMPILE_AND_EXECUTE);
+    issueCubeFaces(cubeEdge * 0.5f);
+    glEndList();
+}
+
+BOOL BasicGLWindow::registerDialogClasses(HINSTANCE) { return TRUE; }
+
+INT_PTR BasicGLWindow::configDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+    if (message == WM_INITDIALOG)
+        EndDialog(dialog, 0);
+    return -1;
+}
+
+// ---- Context life cycle ------------------------------------------------------------------
+
+LRESULT BasicGLWindow::createContext(HWND window) {
+    PIXELFORMATDESCRIPTOR request = contextRequest();
+    bool initOk = false;
+    HDC deviceContext = GetDC(window);
+    const int format = selectPixelFormat(deviceContext, &request);
+    if (deviceContext && SetPixelFormat(deviceContext, format, &request)) {
+        renderContext_ = wglCreateContext(deviceContext);
+        if (renderContext_) {
+            // The selection may have left the chosen format's own flags in the request.
+            regionMask_ = (request.dwFlags & PFD_SWAP_EXCHANGE) ? 1 : 0;
+            if (wglMakeCurrent(deviceContext, renderContext_)) {
+                if ((request.dwFlags & PFD_SWAP_COPY) && extensionOffered("GL_WIN_swap_hint"))
+                    addSwapHintRect_ = reinterpret_cast<AddSwapHintRectFn>(
+                        reinterpret_cast<void*>(wglGetProcAddress("glAddSwapHintRectWIN")));
+                glClear(GL_DEPTH_BUFFER_BIT);
+                initOk = init();
+                wglMakeCurrent(nullptr, nullptr);
+            }
+        }
+    }
+    if (deviceContext)
+        ReleaseDC(window, deviceContext);
+    startTick_ = GetTickCount();
+    if (renderContext_ != nullptr && initOk)
+        return 0;
+    // The window will not exist, and not every system sends it WM_DESTROY: undo the context here.
+    if (renderContext_ != nullptr)
+        wglDeleteContext(renderContext_);
+    renderContext_ = nullptr;
+    addSwapHintRect_ = nullptr;
+    return -1;
+}
+
+void BasicGLWindow::destroyContext(HWND window) {
+    {
+        CurrentContext current(window, renderContext_);
+        if (current.isCurrent()) {
+            stopTimer(window);
+            if (shutdown())
+                PostQuitMessage(0);
+        }
+    }
+    if (renderContext_)
+        wglDeleteContext(renderContext_);
+    renderContext_ = nullptr;
+    addSwapHintRect_ = nullptr;
+}
+
+void BasicGLWindow::handleSize(HWND window, WPARAM sizeType, unsigned width, unsigned height) {
+    if (sizeType == SIZE_MINIMIZED)
+        return;
+    CurrentContext current(window, renderContext_);
+    if (!current.isCurrent())
+        return;
+    // Both buffers must be cleared whole at their next frame.
+    regions_[0].reset();
+    regions_[1].reset();
+    resize(static_cast<int32_t>(width), static_cast<int32_t>(height));
+}
+
+// ---- Timer ---------------------------------------------------------------------------------
+
+void BasicGLWindow::startTimer(HWND window, unsigned framesPerSecond) {
+    if (timerId_ != 0 || framesPerSecond == 0)
+        return;
+    startTick_ = GetTickCount();
+    timerId_ = SetTimer(window, frameTimerId, 1000 / framesPerSecond, nullptr);
+}
+
+void BasicGLWindow::stopTimer(HWND window) {
+    if (timerId_ == 0)
+        return;
+    KillTimer(window, timerId_);
+    timerId_ = 0;
+}
+
+// ---- Windows and their procedures ----------------------------------------------------------
+
+HWND BasicGLWindow::createWindow(DWORD exStyle, const char* title, DWORD style, int x, int y,
+                                 int width, int height, HWND parent, HMENU menu,
+                                 HINSTANCE instance, WORD iconId) {
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_VREDRAW | CS_HREDRAW | CS_OWNDC;
+    wc.lpfnWndProc = glWindowProc;
+    wc.cbClsExtra = 0;
+    wc.cbWndExtra = sizeof(LONG_PTR); // the object's pointer, whole on 64-bit too
+    wc.hInstance = instance;
+    wc.hIcon = iconId ? LoadIconA(instance, MAKEINTRESOURCEA(iconId)) : nullptr;
+    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hbrBackground = nullptr;
+    wc.lpszMenuName = nullptr;
+    wc.lpszClassName = basicGLWindowClassName;
+    wc.hIconSm = iconId ? LoadIconA(instance, MAKEINTRESOURCEA(iconId)) : nullptr;
+    // A class this module registered before serves every later window as well.
+    if (RegisterClassExA(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return nullptr;
+    return CreateWindowExA(exStyle, basicGLWindowClassName, title, style, x, y, width, height,
+                           parent, menu, instance, this);
+}
+
+LRESULT CALLBACK BasicGLWindow::glWindowProc(HWND window, UINT message, WPARAM wordParam,
+                                             LPARAM longParam) {
+    if (message == WM_CREATE) {
+        auto* self = static_cast<BasicGLWindow*>(
+            reinterpret_cast<CREATESTRUCTA*>(longParam)->lpCreateParams);
+        SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(self));
+        return self->createContext(window);
+    }
+    auto* self = reinterpret_cast<BasicGLWindow*>(GetWindowLongPtrA(window, 0));
+    if (self == nullptr) // messages before WM_CREATE
+        return DefWindowProcA(window, message, wordParam, longParam);
+    switch (message) {
+    case WM_DESTROY:
+        self->destroyContext(window);
+        return 0;
+    case WM_SIZE:
+        self->handleSize(window, wordParam, LOWORD(longParam), HIWORD(longParam));
+        self->renderFrame(window);
+        return 0;
+    case WM_TIMER:
+        self->renderFrame(window);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wordParam, longParam);
+    }
+}
+
+LRESULT BasicGLWindow::saverProc(HWND window, UINT message, WPARAM wordParam,
+                                 LPARAM longParam) {
+    switch (message) {
+    case WM_CREATE:
+        if (createContext(window) != 0)
+            return -1;
+        if (GetParent(window) != nullptr) // the preview child draws on its timer
+            startTimer(window, previewFramesPerSecond);
+        return 0;
+    case WM_DESTROY:
+        destroyContext(window);
+        return 0;
+    case WM_SIZE:
+        handleSize(window, wordParam, LOWORD(longParam), HIWORD(longParam));
+        return 0;
+    case WM_PAINT:
+        if (GetParent(window) != nullptr)
+            break;
+        // Never validated: the system sends the next paint as soon as the queue is empty.
+        renderFrame(window);
+        return 0;
+    case WM_TIMER:
+        renderFrame(window);
+        return 0;
+    default:
+        break;
+    }
+    return defaultSaverProc_(window, message, wordParam, longParam);
+}
+
+int BasicGLWindow::run(HINSTANCE instance, int showCommand, WORD iconId) {
+    HWND window = createWindow(WS_EX_CLIENTEDGE, "OpenGL",
+                               WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                               nullptr, instance, iconId);
+    if (window == nullptr)
+        return -1;
+    ShowWindow(window, showCommand);
+    UpdateWindow(window);
+    startTimer(window, previewFramesPerSecond);
+    MSG message = {};
+    // GetMessage gives -1 on an error: that ends the loop too instead of spinning.
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return static_cast<int>(message.wParam);
+}

@@ -1,0 +1,96 @@
+// Binds one OpenGL rendering context to one window and turns the window's messages into seven
+// virtual operations that a derived class fills in. The base operations draw a turning wire
+// cube. Frames (dirty-rectangle clears, swap hints, frame time, throttle) are in frame.cpp.
+#pragma once
+
+#include <windows.h>
+
+#include <GL/gl.h>
+
+#include <cstdint>
+
+#include "glwindow/dirty_region.h"
+
+// The driver's glAddSwapHintRectWIN: x, y, width, height of a rectangle the next swap must copy.
+using AddSwapHintRectFn = void(APIENTRY*)(GLint x, GLint y, GLsizei width, GLsizei height);
+
+class BasicGLWindow {
+public:
+    BasicGLWindow();
+    ~BasicGLWindow() = default;
+    BasicGLWindow(const BasicGLWindow&) = delete;
+    BasicGLWindow& operator=(const BasicGLWindow&) = delete;
+
+    // The virtual operations, in their slot order.
+    virtual void resize(int32_t width, int32_t height);
+    virtual int selectPixelFormat(HDC deviceContext, PIXELFORMATDESCRIPTOR* request);
+    virtual bool init();
+    virtual bool shutdown();
+    virtual void draw(DirtyRegion& region);
+    virtual BOOL registerDialogClasses(HINSTANCE instance);
+    virtual INT_PTR configDialogProc(HWND dialog, UINT message, WPARAM wordParam,
+                                     LPARAM longParam);
+
+    // 0, or -1 when the window must not be created: the WM_CREATE result.
+    LRESULT createContext(HWND window);
+    void destroyContext(HWND window);
+    void handleSize(HWND window, WPARAM sizeType, unsigned width, unsigned height);
+    void renderFrame(HWND window);
+    void announceSwapHints();
+    void startTimer(HWND window, unsigned framesPerSecond);
+    void stopTimer(HWND window);
+    float frameTime() const { return frameSeconds_; }
+
+    HWND createWindow(DWORD exStyle, const char* title, DWORD style, int x, int y, int width,
+                      int height, HWND parent, HMENU menu, HINSTANCE instance, WORD iconId);
+    static LRESULT CALLBACK glWindowProc(HWND window, UINT message, WPARAM wordParam,
+                                         LPARAM longParam);
+    LRESULT saverProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam);
+    int run(HINSTANCE instance, int showCommand, WORD iconId);
+
+    // Where saverProc sends what it does not handle: the saver host's default procedure.
+    void setDefaultSaverProc(WNDPROC proc) { defaultSaverProc_ = proc; }
+
+    float cpuUsage() const { return cpuUsage_; }
+    void setCpuUsage(float fraction) { cpuUsage_ = fraction; }
+
+    HGLRC renderContext() const { return renderContext_; }
+    UINT_PTR timerId() const { return timerId_; }
+    DWORD startTick() const { return startTick_; }
+    int32_t regionIndex() const { return regionIndex_; }
+    int32_t regionMask() const { return regionMask_; }
+    const DirtyRegion& region(int index) const { return regions_[index]; }
+    AddSwapHintRectFn swapHintFunction() const { return addSwapHintRect_; }
+
+protected:
+    HGLRC renderContext_;
+    AddSwapHintRectFn addSwapHintRect_;
+    UINT_PTR timerId_;
+    DWORD startTick_;
+    float frameSeconds_;
+    DirtyRegion regions_[2];
+    int32_t regionIndex_;
+    int32_t regionMask_;
+    float cpuUsage_;
+
+private:
+    void drawWireCube();
+    void throttle(DWORD frameStartTick) const;
+
+    WNDPROC defaultSaverProc_;
+    GLuint cubeList_;
+    HGLRC cubeListContext_;
+};
+
+// Window class of the framework's own windows.
+extern const char* const basicGLWindowClassName;
+// The frame timer's id and frame rate as every caller uses them.
+constexpr UINT_PTR frameTimerId = 1;
+constexpr unsigned previewFramesPerSecond = 24;
+
+// Seconds from the start tick to now: the tick difference in unsigned 32-bit arithmetic, so a
+// wrap of the tick count still gives the true elapsed time.
+float frameSecondsBetween(DWORD startTick, DWORD now);
+// Milliseconds to wait after a frame that took frameMs so that drawing takes about the share
+// cpuUsage of the time, and a frame with its wait never less than 17 ms.
+DWORD throttleWait(DWORD frameMs, float cpuUsage);

@@ -1,0 +1,142 @@
+#include "glwindow/dirty_region.h"
+
+#include <GL/gl.h>
+
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <type_traits>
+
+// A ScreenRect goes to and comes from the system's region functions byte for byte as a RECT.
+static_assert(sizeof(ScreenRect) == sizeof(RECT), "ScreenRect has the RECT layout");
+static_assert(std::is_trivially_copyable<ScreenRect>::value, "ScreenRect copies as bytes");
+static_assert(offsetof(ScreenRect, left) == offsetof(RECT, left) &&
+                  offsetof(ScreenRect, top) == offsetof(RECT, top) &&
+                  offsetof(ScreenRect, right) == offsetof(RECT, right) &&
+                  offsetof(ScreenRect, bottom) == offsetof(RECT, bottom),
+              "ScreenRect has the RECT layout");
+
+namespace {
+
+// The rectangle list of a set region, fetched with GetRegionData into a buffer owned here.
+class RegionRects {
+  public:
+    explicit RegionRects(const DirtyRegion& region) {
+        const uint32_t size = region.regionData(0, nullptr);
+        if (size < sizeof(RGNDATAHEADER))
+            return;
+        // Whole DWORDs keep the header and the RECTs after it aligned.
+        words_ = new (std::nothrow) DWORD[(size + sizeof(DWORD) - 1) / sizeof(DWORD)];
+        if (words_ == nullptr)
+            return;
+        RGNDATA* data = reinterpret_cast<RGNDATA*>(words_);
+        if (region.regionData(size, data) != size)
+            return;
+        // A count that the fetched bytes cannot hold is never read.
+        const uint32_t room = (size - sizeof(RGNDATAHEADER)) / sizeof(RECT);
+        if (data->rdh.nCount > room)
+            return;
+        count_ = data->rdh.nCount;
+        rects_ = data->Buffer;
+        fetched_ = true;
+    }
+    ~RegionRects() { delete[] words_; }
+    RegionRects(const RegionRects&) = delete;
+    RegionRects& operator=(const RegionRects&) = delete;
+
+    bool fetched() const { return fetched_; }
+    uint32_t count() const { return count_; }
+    ScreenRect at(uint32_t i) const {
+        ScreenRect r;
+        std::memcpy(&r, rects_ + static_cast<size_t>(i) * sizeof(RECT), sizeof(r));
+        return r;
+    }
+
+  private:
+    DWORD* words_ = nullptr;
+    const char* rects_ = nullptr;
+    uint32_t count_ = 0;
+    bool fetched_ = false;
+};
+
+// Pixels from low to high, both ends included, as a scissor extent that cannot overflow.
+GLsizei inclusiveExtent(int32_t low, int32_t high) {
+    const int64_t extent = static_cast<int64_t>(high) - low + 1;
+    if (extent < 0)
+        return 0;
+    constexpr int64_t largest = std::numeric_limits<GLsizei>::max();
+    return static_cast<GLsizei>(extent > largest ? largest : extent);
+}
+
+// glClear(mask) inside each of the region's rectangles; false, with nothing cleared, when its
+// list cannot be fetched.
+bool clearInsideRects(const DirtyRegion& region, uint32_t mask) {
+    const RegionRects list(region);
+    if (!list.fetched())
+        return false;
+    glEnable(GL_SCISSOR_TEST);
+    for (uint32_t i = 0; i < list.count(); ++i) {
+        const ScreenRect r = list.at(i);
+        glScissor(r.left, r.top, inclusiveExtent(r.left, r.right),
+                  inclusiveExtent(r.top, r.bottom));
+        glClear(mask);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    return true;
+}
+
+} // namespace
+
+DirtyRegion::~DirtyRegion() {
+    reset();
+}
+
+void DirtyRegion::addRect(const ScreenRect& rect) {
+    RECT systemRect;
+    std::memcpy(&systemRect, &rect, sizeof(systemRect));
+    HRGN added = CreateRectRgnIndirect(&systemRect);
+    if (added == nullptr)
+        return;
+    if (handle_ == nullptr) {
+        handle_ = added;
+        return;
+    }
+    CombineRgn(handle_, handle_, added, RGN_OR);
+    DeleteObject(added);
+}
+
+void DirtyRegion::reset() {
+    if (handle_ != nullptr)
+        DeleteObject(handle_);
+    handle_ = nullptr;
+}
+
+uint32_t DirtyRegion::regionData(uint32_t size, RGNDATA* buffer) const {
+    return GetRegionData(handle_, size, buffer);
+}
+
+bool DirtyRegion::fetchRects(std::vector<ScreenRect>& rects) const {
+    rects.clear();
+    if (!hasRects())
+        return false;
+    const RegionRects list(*this);
+    if (!list.fetched())
+        return false;
+    try {
+        rects.reserve(list.count());
+    } catch (const std::bad_alloc&) {
+        return false; // nothing throws out of the frame
+    }
+    for (uint32_t i = 0; i < list.count(); ++i)
+        rects.push_back(list.at(i));
+    return true;
+}
+
+void DirtyRegion::clearBuffers(uint32_t mask) {
+    // Unset, or a list that cannot be read: a full clear is always a correct picture.
+    if (!hasRects() || !clearInsideRects(*this, mask))
+        glClear(mask);
+    if (mask & GL_COLOR_BUFFER_BIT)
+        reset();
+}

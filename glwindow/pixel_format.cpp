@@ -1,0 +1,63 @@
+#include "glwindow/pixel_format.h"
+
+#include <cstring>
+
+static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the descriptor is a 40-byte record");
+
+namespace {
+
+const DWORD kBaseRequiredFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+const DWORD kWideningFlags = PFD_GENERIC_ACCELERATED | PFD_SWAP_EXCHANGE;
+const BYTE kMinColorBits = 15;
+const BYTE kMinDepthBits = 16;
+const UINT kDescriptorBytes = sizeof(PIXELFORMATDESCRIPTOR);
+
+bool qualifies(const PIXELFORMATDESCRIPTOR& candidate, DWORD required) {
+    if (candidate.iPixelType != PFD_TYPE_RGBA)
+        return false;
+    if ((candidate.dwFlags & required) != required)
+        return false;
+    if (candidate.cColorBits < kMinColorBits)
+        return false;
+    return candidate.cDepthBits >= kMinDepthBits;
+}
+
+// A candidate replaces the best only when none of its buffer sizes is larger.
+bool largerInAnySize(const PIXELFORMATDESCRIPTOR& candidate, const PIXELFORMATDESCRIPTOR& best) {
+    return candidate.cColorBits > best.cColorBits || candidate.cAlphaBits > best.cAlphaBits ||
+           candidate.cDepthBits > best.cDepthBits || candidate.cAccumBits > best.cAccumBits ||
+           candidate.cAccumAlphaBits > best.cAccumAlphaBits ||
+           candidate.cStencilBits > best.cStencilBits;
+}
+
+} // namespace
+
+int searchPixelFormat(const DescribeFormat& describe, PIXELFORMATDESCRIPTOR& request) {
+    int count = 1;
+    int index = 0;
+    int best = 0;
+    DWORD required = kBaseRequiredFlags;
+    while (count != 0) {
+        ++index;
+        if (index > count)
+            break;
+        PIXELFORMATDESCRIPTOR candidate = {};
+        count = describe(index, candidate);
+        if (count == 0)
+            break;
+        if (!qualifies(candidate, required))
+            continue;
+        required |= candidate.dwFlags & kWideningFlags;
+        if (best != 0 && largerInAnySize(candidate, request))
+            continue;
+        best = index;
+        std::memcpy(&request, &candidate, sizeof request);
+    }
+    return best;
+}
+
+DescribeFormat describeFormatsOf(HDC deviceContext) {
+    return [deviceContext](int index, PIXELFORMATDESCRIPTOR& descriptor) {
+        return DescribePixelFormat(deviceContext, index, kDescriptorBytes, &descriptor);
+    };
+}

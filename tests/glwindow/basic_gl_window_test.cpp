@@ -1,0 +1,287 @@
+// The window class on real windows under Wine: virtual calls, sizes, timer, creation failure,
+// destruction, the saver procedure and the base dialog procedure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "tests/glwindow/recording_window.h"
+
+namespace {
+
+std::vector<std::string> withoutFrames(const std::vector<std::string>& calls) {
+    std::vector<std::string> out;
+    for (const std::string& c : calls)
+        if (c != "draw")
+            out.push_back(c);
+    return out;
+}
+
+TEST(BasicGLWindow, CreateSizeAndDestroyCallTheOperationsInOrder) {
+    RecordingWindow object;
+    HWND window = createTestWindow(object, 160, 120);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetWindowLongPtrA(window, 0), reinterpret_cast<LONG_PTR>(&object))
+        << "the whole pointer is kept in the window";
+    EXPECT_NE(object.renderContext(), nullptr);
+    SetWindowPos(window, nullptr, 0, 0, 200, 100, SWP_NOZORDER | SWP_NOMOVE);
+    DestroyWindow(window);
+    EXPECT_EQ(object.renderContext(), nullptr);
+
+    const std::vector<std::string> calls = withoutFrames(object.calls);
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[0], "selectPixelFormat");
+    EXPECT_EQ(calls[1], "init");
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "resize 200x100"), calls.end());
+    EXPECT_EQ(calls.back(), "shutdown");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "shutdown"), 1);
+    // Every size change through the framework's class is followed at once by a frame.
+    const auto firstResize = std::find_if(object.calls.begin(), object.calls.end(),
+                                          [](const std::string& c) { return c.rfind("resize", 0) == 0; });
+    ASSERT_NE(firstResize, object.calls.end());
+    ASSERT_NE(firstResize + 1, object.calls.end());
+    EXPECT_EQ(*(firstResize + 1), "draw");
+    EXPECT_TRUE(takeQuitMessage()) << "shutdown true posts the quit message";
+}
+
+TEST(BasicGLWindow, ShutdownFalsePostsNoQuit) {
+    RecordingWindow object;
+    object.shutdownResult = false;
+    HWND window = createTestWindow(object);
+    ASSERT_NE(window, nullptr);
+    DestroyWindow(window);
+    EXPECT_FALSE(takeQuitMessage());
+}
+
+TEST(BasicGLWindow, InitFalseFailsTheWindowsCreation) {
+    RecordingWindow object;
+    object.initResult = false;
+    EXPECT_EQ(createTestWindow(object), nullptr);
+    ASSERT_GE(object.calls.size(), 2u);
+    EXPECT_EQ(object.calls[0], "selectPixelFormat");
+    EXPECT_EQ(object.calls[1], "init");
+    EXPECT_EQ(std::count(object.calls.begin(), object.calls.end(), "draw"), 0);
+    // The context made before init failed is released when the half-made window goes.
+    EXPECT_EQ(object.renderContext(), nullptr);
+    takeQuitMessage();
+
+    // With the failing window gone, the same object serves a new one.
+    object.initResult = true;
+    HWND window = createTestWindow(object);
+    EXPECT_NE(window, nullptr);
+    DestroyWindow(window);
+    takeQuitMessage();
+}
+
+TEST(BasicGLWindow, MinimiseIsIgnoredAndOtherSizesResetBothRegions) {
+    RecordingWindow object;
+    HWND window = createTestWindow(object);
+    ASSERT_NE(window, nullptr);
+    const ScreenRect r = {1, 2, 30, 40};
+    object.mutableRegion(0).addRect(r);
+    object.mutableRegion(1).addRect(r);
+    object.calls.clear();
+
+    object.handleSize(window, SIZE_MINIMIZED, 10, 10);
+    EXPECT_TRUE(object.region(0).hasRects());
+    EXPECT_TRUE(object.region(1).hasRects());
+    EXPECT_TRUE(object.calls.empty());
+
+    // Through the framework's window procedure a frame follows even a minimise.
+    SendMessageA(window, WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(10, 10));
+    EXPECT_EQ(object.calls, std::vector<std::string>{"draw"});
+
+    object.calls.clear();
+    object.mutableRegion(0).addRect(r);
+    object.handleSize(window, SIZE_RESTORED, 120, 90);
+    EXPECT_FALSE(object.region(0).hasRects());
+    EXPECT_FALSE(object.region(1).hasRects());
+    EXPECT_EQ(object.calls, std::vector<std::string>{"resize 120x90"});
+    DestroyWindow(window);
+    takeQuitMessage();
+}
+
+TEST(BasicGLWindow, TimerStartsOnceAtTheFrameRate) {
+    RecordingWindow object;
+    HWND window = createTestWindow(object);
+    ASSERT_NE(window, nullptr);
+    Sleep(20);
+    object.startTimer(window, 24);
+    EXPECT_EQ(object.timerId(), 1u);
+    const DWORD started = object.startTick();
+    EXPECT_LE(GetTickCount() - started, 5u) << "the time base restarts with the timer";
+    Sleep(30);
+    object.startTimer(window, 24);
+    EXPECT_EQ(object.timerId(), 1u);
+    EXPECT_EQ(object.startTick(), started) << "a second start changes nothing";
+
+    // 41 ms a tick: about 24 frames in a second.
+    object.calls.clear();
+    const DWORD begin = GetTickCount();
+    while (GetTickCount() - begin < 1000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        pumpMessages();
+    }
+    const auto frames = std::count(object.calls.begin(), object.calls.end(), "draw");
+    EXPECT_GE(frames, 18);
+    EXPECT_LE(frames, 26);
+
+    object.stopTimer(window);
+    EXPECT_EQ(object.timerId(), 0u);
+    object.calls.clear();
+    Sleep(120);
+    pumpMessages();
+    EXPECT_TRUE(object.calls.empty()) << "no frames once the timer stopped";
+    DestroyWindow(window);
+    takeQuitMessage();
+}
+
+// ---- saverProc, through a window class of the test's own ---------------------------------------
+
+RecordingWindow* saverObject = nullptr;
+std::vector<UINT> defaultProcMessages;
+
+LRESULT CALLBACK testSaverWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return saverObject->saverProc(w, m, wp, lp);
+}
+
+LRESULT CALLBACK recordingDefaultProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    defaultProcMessages.push_back(m);
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+HWND createSaverStyleWindow(HWND parent) {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA wc = {};
+        wc.style = CS_OWNDC;
+        wc.lpfnWndProc = testSaverWindowProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "TestSaverClass";
+        registered = RegisterClassA(&wc) != 0;
+    }
+    const DWORD style = parent ? (WS_CHILD | WS_VISIBLE) : (WS_POPUP | WS_VISIBLE);
+    return CreateWindowA("TestSaverClass", "saver", style, 0, 0, 160, 120, parent, nullptr,
+                         GetModuleHandleA(nullptr), nullptr);
+}
+
+class SaverProc : public testing::Test {
+protected:
+    void SetUp() override {
+        saverObject = &object;
+        object.setDefaultSaverProc(recordingDefaultProc);
+        defaultProcMessages.clear();
+    }
+    void TearDown() override {
+        takeQuitMessage();
+        saverObject = nullptr;
+    }
+    RecordingWindow object;
+};
+
+TEST_F(SaverProc, TopLevelWindowDrawsOnPaintAndHasNoTimer) {
+    HWND window = createSaverStyleWindow(nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(object.timerId(), 0u);
+    object.calls.clear();
+    InvalidateRect(window, nullptr, FALSE);
+    SendMessageA(window, WM_PAINT, 0, 0);
+    EXPECT_EQ(object.calls, std::vector<std::string>{"draw"});
+    RECT update;
+    EXPECT_TRUE(GetUpdateRect(window, &update, FALSE)) << "the paint is never validated";
+
+    // A size change reaches resize without a frame; a minimise not even that.
+    object.calls.clear();
+    SendMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(100, 80));
+    SendMessageA(window, WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(0, 0));
+    EXPECT_EQ(object.calls, std::vector<std::string>{"resize 100x80"});
+
+    // What saverProc does not handle goes to the host's default procedure.
+    defaultProcMessages.clear();
+    SendMessageA(window, WM_USER + 7, 0, 0);
+    EXPECT_EQ(defaultProcMessages, std::vector<UINT>{WM_USER + 7});
+    DestroyWindow(window);
+    EXPECT_TRUE(takeQuitMessage());
+}
+
+TEST_F(SaverProc, ChildWindowDrawsOnItsTimerAndPassesPaintOn) {
+    RecordingWindow parentObject;
+    HWND parent = createTestWindow(parentObject, 200, 150);
+    ASSERT_NE(parent, nullptr);
+    HWND child = createSaverStyleWindow(parent);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(object.timerId(), 1u);
+
+    object.calls.clear();
+    defaultProcMessages.clear();
+    SendMessageA(child, WM_PAINT, 0, 0);
+    EXPECT_TRUE(object.calls.empty());
+    EXPECT_EQ(std::count(defaultProcMessages.begin(), defaultProcMessages.end(), WM_PAINT), 1);
+
+    SendMessageA(child, WM_TIMER, 1, 0);
+    EXPECT_EQ(object.calls, std::vector<std::string>{"draw"});
+    DestroyWindow(parent); // takes the child with it
+    EXPECT_EQ(object.renderContext(), nullptr);
+    EXPECT_EQ(object.timerId(), 0u);
+    takeQuitMessage();
+}
+
+TEST_F(SaverProc, FailedContextFailsTheCreation) {
+    object.initResult = false;
+    EXPECT_EQ(createSaverStyleWindow(nullptr), nullptr);
+}
+
+// ---- The base dialog procedure ----------------------------------------------------------------
+
+BasicGLWindow* dialogObject = nullptr;
+
+INT_PTR CALLBACK forwardDialogProc(HWND d, UINT m, WPARAM wp, LPARAM lp) {
+    return dialogObject->configDialogProc(d, m, wp, lp);
+}
+
+TEST(BasicGLWindow, BaseDialogProcedureEndsTheDialogWithZero) {
+    // A minimal in-memory template: no controls.
+    struct alignas(4) {
+        DLGTEMPLATE header;
+        WORD menu, windowClass, title;
+    } dialogTemplate = {};
+    dialogTemplate.header.style = WS_POPUP | WS_CAPTION;
+    dialogTemplate.header.cx = 100;
+    dialogTemplate.header.cy = 50;
+    BasicGLWindow base;
+    dialogObject = &base;
+    const INT_PTR result = DialogBoxIndirectParamA(GetModuleHandleA(nullptr),
+                                                   &dialogTemplate.header, nullptr,
+                                                   forwardDialogProc, 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(base.configDialogProc(nullptr, WM_COMMAND, 0, 0), -1);
+    EXPECT_EQ(base.registerDialogClasses(nullptr), TRUE);
+}
+
+TEST(BasicGLWindow, BaseSceneDrawsTheTurningCubeAndCollectsNoRectangle) {
+    BasicGLWindow base;
+    HWND window = base.createWindow(0, "cube", WS_POPUP | WS_VISIBLE, 0, 0, 160, 120, nullptr,
+                                    nullptr, GetModuleHandleA(nullptr), 0);
+    ASSERT_NE(window, nullptr);
+    base.renderFrame(window);
+    EXPECT_FALSE(base.region(0).hasRects());
+    HDC dc = GetDC(window);
+    ASSERT_TRUE(wglMakeCurrent(dc, base.renderContext()));
+    // The frame's picture was swapped to the front; draw once more into the back buffer.
+    DirtyRegion region;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    base.draw(region);
+    std::vector<unsigned char> rgb(160 * 120 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, 160, 120, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    wglMakeCurrent(nullptr, nullptr);
+    ReleaseDC(window, dc);
+    const auto lit = std::count_if(rgb.begin(), rgb.end(), [](unsigned char v) { return v > 0; });
+    EXPECT_GT(lit, 100) << "the wire cube's lines";
+    EXPECT_FALSE(region.hasRects());
+    DestroyWindow(window);
+    takeQuitMessage();
+}
+
+} // namespace

@@ -1,0 +1,295 @@
+// Frames on real windows: which region each frame uses, what it clears, the swap hints it
+// announces, the frame time and the throttle.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/glwindow/recording_window.h"
+
+namespace {
+
+// ---- Pure parts ------------------------------------------------------------------------------
+
+TEST(FrameTime, CountsFromTheStartTickAcrossAWrap) {
+    struct Case {
+        DWORD start, now;
+        float seconds;
+    };
+    const Case cases[] = {
+        {1000, 1000, 0.0f},
+        {1000, 3500, 2.5f},
+        {0xFFFFFF00u, 0x00000100u, 0.512f}, // 512 ms across the wrap
+        {0xFFFFFFFFu, 0x00000000u, 0.001f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(frameSecondsBetween(c.start, c.now), c.seconds) << c.start << " " << c.now;
+    // The constant is the single-precision 0.001, widened: not the double 0.001.
+    EXPECT_EQ(frameSecondsBetween(0, 123456789),
+              static_cast<float>(123456789.0 * static_cast<double>(0.001f)));
+}
+
+TEST(Throttle, WaitsForTheChosenShareAndAtLeastTheMinimumPeriod) {
+    struct Case {
+        float usage;
+        DWORD frameMs, wait;
+    };
+    const Case cases[] = {
+        {0.9f, 10, 7},   {0.9f, 30, 3},   {0.9f, 100, 11}, {0.5f, 5, 12},  {0.5f, 10, 10},
+        {0.1f, 1, 16},   {0.1f, 10, 90},  {1.0f, 0, 17},   {1.0f, 10, 7},  {1.0f, 17, 0},
+        {1.0f, 40, 0},   {0.9f, 0, 17},   {0.1f, 0, 17},   {0.25f, 8, 24}, {0.75f, 60, 20},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(throttleWait(c.frameMs, c.usage), c.wait) << c.usage << " " << c.frameMs;
+}
+
+TEST(Throttle, AHandEditedFractionGivesABoundedWait) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float usage;
+        DWORD frameMs, wait;
+    };
+    const Case cases[] = {
+        {nan, 10, 7},       // as the default 0.9
+        {0.0f, 10, 7},      // as the default
+        {-3.0f, 30, 3},     // as the default
+        {inf, 10, 7},       // as 1.0
+        {5.0f, 40, 0},      // as 1.0
+        {1e-30f, 10, 1000}, // at most a second
+        {0.001f, 500, 1000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(throttleWait(c.frameMs, c.usage), c.wait) << c.usage << " " << c.frameMs;
+}
+
+// ---- Frames on real windows --------------------------------------------------------------------
+
+struct HintLog {
+    std::vector<std::string> events;
+} hintLog;
+
+void APIENTRY recordSwapHint(GLint x, GLint y, GLsizei width, GLsizei height) {
+    hintLog.events.push_back("hint " + std::to_string(x) + "," + std::to_string(y) + " " +
+                             std::to_string(width) + "x" + std::to_string(height));
+}
+
+unsigned char redAt(int x, int y) {
+    unsigned char rgb[3] = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    return rgb[0];
+}
+
+// Fills a rectangle (inclusive bounds) in red and adds it to the frame's region.
+void paintAndAdd(DirtyRegion& region, const ScreenRect& r) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(r.left, r.top, r.width() + 1, r.height() + 1);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 0);
+    glDisable(GL_SCISSOR_TEST);
+    region.addRect(r);
+}
+
+// A child window, so frames are not throttled; a parent to hold it.
+class Frames : public testing::Test {
+protected:
+    void SetUp() override {
+        parent = createTestWindow(parentObject, 200, 160);
+        ASSERT_NE(parent, nullptr);
+        hintLog.events.clear();
+    }
+    void TearDown() override {
+        if (parent)
+            DestroyWindow(parent);
+        takeQuitMessage();
+    }
+    HWND makeChild(DWORD extraFlags) {
+        object.extraFormatFlags = extraFlags;
+        return createTestWindow(object, 200, 160, parent);
+    }
+    RecordingWindow parentObject;
+    RecordingWindow object;
+    HWND parent = nullptr;
+};
+
+const ScreenRect frameRects[] = {
+    {10, 10, 29, 29}, {50, 10, 69, 29}, {90, 10, 109, 29}, {130, 10, 149, 29}, {10, 60, 29, 79}};
+
+TEST_F(Frames, ExchangingFormatAlternatesRegionsAndClearsTheFrameBeforeThePrevious) {
+    HWND child = makeChild(PFD_SWAP_EXCHANGE);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(object.regionMask(), 1);
+    const int firstIndex = 1 - object.regionIndex(); // creation's size change drew one frame
+
+    int frame = 0;
+    std::vector<int> indices;
+    std::vector<std::string> problems;
+    object.onDraw = [&](DirtyRegion& region) {
+        indices.push_back(object.regionIndex());
+        // This buffer last held the frame before the previous one: that frame's rectangle is
+        // cleared. The previous frame's rectangle, which Mesa's copying swap leaves in the back
+        // buffer too, belongs to the other region and stays.
+        if (frame >= 2) {
+            const ScreenRect& old = frameRects[frame - 2];
+            if (redAt(old.left + 5, old.top + 5) != 0)
+                problems.push_back("frame " + std::to_string(frame) + " kept frame " +
+                                   std::to_string(frame - 2));
+        }
+        if (frame >= 2) { // frames 0 and 1 came into unset regions: whole clears
+            const ScreenRect& previous = frameRects[frame - 1];
+            if (redAt(previous.left + 5, previous.top + 5) == 0)
+                problems.push_back("frame " + std::to_string(frame) + " cleared frame " +
+                                   std::to_string(frame - 1));
+        }
+        paintAndAdd(region, frameRects[frame]);
+        ++frame;
+    };
+    // The first two frames come into buffers whose regions are unset: whole clears.
+    object.mutableRegion(0).reset();
+    object.mutableRegion(1).reset();
+    for (int i = 0; i < 5; ++i)
+        object.renderFrame(child);
+    const int other = 1 - firstIndex;
+    EXPECT_EQ(indices, (std::vector<int>{firstIndex, other, firstIndex, other, firstIndex}));
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+TEST_F(Frames, SingleRegionFramesClearOnlyWhatThePreviousFrameDrew) {
+    HWND child = makeChild(0);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(object.regionMask(), 0);
+
+    // Something outside every dirty rectangle survives every frame; the previous frame's
+    // rectangle does not.
+    int frame = 0;
+    std::vector<std::string> problems;
+    object.onDraw = [&](DirtyRegion& region) {
+        if (frame == 0) {
+            // Paint a marker that no region holds, after the whole-buffer clear of frame 0.
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(180, 140, 5, 5);
+            glClearColor(1, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glClearColor(0, 0, 0, 0);
+            glDisable(GL_SCISSOR_TEST);
+        } else {
+            if (redAt(182, 142) == 0)
+                problems.push_back("frame " + std::to_string(frame) + " cleared the marker");
+            const ScreenRect& previous = frameRects[frame - 1];
+            if (redAt(previous.left + 5, previous.top + 5) != 0 ||
+                redAt(previous.right, previous.bottom) != 0)
+                problems.push_back("frame " + std::to_string(frame) + " kept the previous one");
+        }
+        EXPECT_EQ(object.regionIndex(), 0);
+        paintAndAdd(region, frameRects[frame]);
+        ++frame;
+    };
+    for (int i = 0; i < 4; ++i)
+        object.renderFrame(child);
+    EXPECT_EQ(frame, 4);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+TEST_F(Frames, SwapHintsAnnounceOldRectanglesBeforeTheDrawAndNewOnesAfter) {
+    HWND child = makeChild(0);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(object.swapHintFunction(), nullptr) << "Wine's driver has no swap hint";
+    object.setSwapHintFunction(recordSwapHint);
+    int frame = 0;
+    object.onDraw = [&](DirtyRegion& region) {
+        hintLog.events.push_back("draw");
+        region.addRect(frame == 0 ? ScreenRect{10, 20, 20, 25} : ScreenRect{40, 50, 80, 60});
+        ++frame;
+    };
+    object.mutableRegion(0).reset();
+    object.renderFrame(child);
+    object.renderFrame(child);
+    const std::vector<std::string> expected = {
+        "draw", "hint 10,20 11x6",                    // an unset region announces nothing first
+        "hint 10,20 11x6", "draw", "hint 40,50 41x11", // then the old one, the draw, the new one
+    };
+    EXPECT_EQ(hintLog.events, expected);
+}
+
+TEST_F(Frames, AFrameWithoutRectanglesClearsEverythingAndAnnouncesNothing) {
+    HWND child = makeChild(0);
+    ASSERT_NE(child, nullptr);
+    object.setSwapHintFunction(recordSwapHint);
+    std::vector<unsigned char> seen;
+    int frame = 0;
+    object.onDraw = [&](DirtyRegion&) {
+        if (frame > 0)
+            seen.push_back(redAt(100, 80));
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT); // the whole buffer red, no rectangle added
+        glClearColor(0, 0, 0, 0);
+        ++frame;
+    };
+    for (int i = 0; i < 3; ++i)
+        object.renderFrame(child);
+    EXPECT_EQ(seen, (std::vector<unsigned char>{0, 0}));
+    EXPECT_TRUE(hintLog.events.empty());
+}
+
+TEST_F(Frames, FrameTimeCountsFromTheContextsCreation) {
+    HWND child = makeChild(0);
+    ASSERT_NE(child, nullptr);
+    Sleep(250);
+    object.renderFrame(child);
+    EXPECT_GE(object.frameTime(), 0.2f);
+    EXPECT_LT(object.frameTime(), 2.0f);
+}
+
+TEST_F(Frames, APreviewChildNeverWaits) {
+    HWND child = makeChild(0);
+    ASSERT_NE(child, nullptr);
+    object.setCpuUsage(0.1f);
+    object.onDraw = [](DirtyRegion&) { Sleep(30); }; // a top-level window would wait ~270 ms
+    const DWORD begin = GetTickCount();
+    for (int i = 0; i < 3; ++i)
+        object.renderFrame(child);
+    EXPECT_LT(GetTickCount() - begin, 400u);
+}
+
+TEST(FrameThrottle, TopLevelWindowWaitsAndInputEndsTheWaitAtOnce) {
+    RecordingWindow object;
+    HWND window = createTestWindow(object, 160, 120);
+    ASSERT_NE(window, nullptr);
+    object.setCpuUsage(0.1f);
+    object.onDraw = [](DirtyRegion&) { Sleep(60); }; // then a wait of about 540 ms
+    DWORD begin = GetTickCount();
+    object.renderFrame(window);
+    const DWORD unhurried = GetTickCount() - begin;
+    EXPECT_GE(unhurried, 450u);
+
+    // A key arrives during the wait: the frame returns at once.
+    SetForegroundWindow(window);
+    SetFocus(window);
+    HANDLE presser = CreateThread(
+        nullptr, 0,
+        [](LPVOID) -> DWORD {
+            Sleep(150);
+            INPUT keys[2] = {};
+            keys[0].type = keys[1].type = INPUT_KEYBOARD;
+            keys[0].ki.wVk = keys[1].ki.wVk = VK_SHIFT;
+            keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+            SendInput(2, keys, sizeof(INPUT));
+            return 0;
+        },
+        nullptr, 0, nullptr);
+    begin = GetTickCount();
+    object.renderFrame(window);
+    const DWORD interrupted = GetTickCount() - begin;
+    WaitForSingleObject(presser, INFINITE);
+    CloseHandle(presser);
+    EXPECT_LT(interrupted, 400u) << "input must end the wait";
+    EXPECT_GE(interrupted, 140u);
+    DestroyWindow(window);
+    takeQuitMessage();
+}
+
+} // namespace

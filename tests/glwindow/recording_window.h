@@ -1,0 +1,73 @@
+// A BasicGLWindow whose virtual operations record their calls, for tests on real windows.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "glwindow/basic_gl_window.h"
+
+class RecordingWindow : public BasicGLWindow {
+public:
+    void resize(int32_t width, int32_t height) override {
+        calls.push_back("resize " + std::to_string(width) + "x" + std::to_string(height));
+        BasicGLWindow::resize(width, height);
+    }
+    int selectPixelFormat(HDC deviceContext, PIXELFORMATDESCRIPTOR* request) override {
+        calls.push_back("selectPixelFormat");
+        const int format = BasicGLWindow::selectPixelFormat(deviceContext, request);
+        if (extraFormatFlags != 0 && format != 0) {
+            DescribePixelFormat(deviceContext, format, sizeof(*request), request);
+            request->dwFlags |= extraFormatFlags;
+        }
+        return format;
+    }
+    bool init() override {
+        calls.push_back("init");
+        return initResult;
+    }
+    bool shutdown() override {
+        calls.push_back("shutdown");
+        return shutdownResult;
+    }
+    void draw(DirtyRegion& region) override {
+        calls.push_back("draw");
+        if (onDraw)
+            onDraw(region);
+    }
+
+    void setSwapHintFunction(AddSwapHintRectFn function) { addSwapHintRect_ = function; }
+    DirtyRegion& mutableRegion(int index) { return regions_[index]; }
+
+    std::vector<std::string> calls;
+    bool initResult = true;
+    bool shutdownResult = true;
+    DWORD extraFormatFlags = 0;
+    std::function<void(DirtyRegion&)> onDraw;
+};
+
+inline HWND createTestWindow(RecordingWindow& object, int width = 160, int height = 120,
+                             HWND parent = nullptr) {
+    const DWORD style = parent ? (WS_CHILD | WS_VISIBLE) : (WS_POPUP | WS_VISIBLE);
+    return object.createWindow(0, "test", style, 0, 0, width, height, parent, nullptr,
+                               GetModuleHandleA(nullptr), 0);
+}
+
+// Dispatches whatever is queued for this thread, without waiting.
+inline void pumpMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT)
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+// True when a WM_QUIT is waiting in this thread's queue (and removes it).
+inline bool takeQuitMessage() {
+    MSG message;
+    return PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
+}
