@@ -12,4 +12,9 @@ cmake --build "$build" --parallel
 
 . "$root/scripts/wine-session.sh"
 wine_session_start
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@"
+# Tests of one window each run side by side; tests that need the whole desktop (foreground,
+# real input, full-screen windows) run one at a time afterwards.
+status=0
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE desktop "$@" || status=1
+ctest --test-dir "$build" --output-on-failure -L desktop "$@" || status=1
+exit $status

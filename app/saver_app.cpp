@@ -1,0 +1,62 @@
+#include "app/saver_app.h"
+
+#include <commctrl.h>
+
+#include "config/settings_store.h"
+#include "glwindow/pixel_format.h"
+
+namespace {
+// Constructed before WinMain runs, so the stored settings are in force in every role.
+SaverApp saverAppInstance;
+} // namespace
+
+SaverApp& theSaverApp() { return saverAppInstance; }
+
+SaverApp::SaverApp() {
+    float usage = cpuUsage();
+    loadStoredSettings(scene, usage);
+    setCpuUsage(usage);
+}
+
+void SaverApp::resize(int32_t width, int32_t height) { scene.resize(width, height); }
+
+int SaverApp::selectPixelFormat(HDC deviceContext, PIXELFORMATDESCRIPTOR* request) {
+    const int chosen = searchPixelFormat(describeFormatsOf(deviceContext), *request);
+    return chosen != 0 ? chosen : BasicGLWindow::selectPixelFormat(deviceContext, request);
+}
+
+bool SaverApp::init() { return scene.init(); }
+
+bool SaverApp::shutdown() {
+    scene.shutdown();
+    return true;
+}
+
+void SaverApp::draw(DirtyRegion& region) { scene.drawFrame(frameTime(), region); }
+
+BOOL SaverApp::registerDialogClasses(HINSTANCE) {
+    INITCOMMONCONTROLSEX controls = {};
+    controls.dwSize = sizeof(controls);
+    controls.dwICC = ICC_WIN95_CLASSES;
+    return InitCommonControlsEx(&controls);
+}
+
+INT_PTR SaverApp::configDialogProc(HWND dialog, UINT message, WPARAM wordParam,
+                                   LPARAM longParam) {
+    // The configuration dialog proper is not built yet; until then the framework's default
+    // ends the dialog as Cancel would.
+    return BasicGLWindow::configDialogProc(dialog, message, wordParam, longParam);
+}
+
+LRESULT CALLBACK appSaverProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam) {
+    return theSaverApp().saverProc(window, message, wordParam, longParam);
+}
+
+BOOL appRegisterDialogClasses(HINSTANCE instance) {
+    return theSaverApp().SaverApp::registerDialogClasses(instance);
+}
+
+INT_PTR CALLBACK appConfigDialogProc(HWND dialog, UINT message, WPARAM wordParam,
+                                     LPARAM longParam) {
+    return theSaverApp().SaverApp::configDialogProc(dialog, message, wordParam, longParam);
+}

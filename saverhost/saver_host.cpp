@@ -1,0 +1,218 @@
+#include "saverhost/saver_host.h"
+
+#include "app/saver_app.h"
+#include "saverhost/command_line.h"
+
+const char* const saverWindowClassName = "WindowsScreenSaverClass";
+const char* const fullScreenTitle = "Screen Saver";
+const char* const previewTitle = "Preview";
+
+namespace {
+
+SaverHost host;
+
+constexpr WORD configDialogId = 2003;
+constexpr DWORD fullScreenStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+constexpr DWORD previewStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
+
+using PwdChangePasswordFn = DWORD(WINAPI*)(LPCSTR keyName, HWND owner, DWORD, DWORD);
+
+bool detectWin9x() {
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof(version);
+#if defined(_MSC_VER)
+#pragma warning(suppress : 4996) // the platform family is exactly what is asked here
+#endif
+    return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
+}
+
+HWND windowOrNull(uint32_t number) {
+    HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(number));
+    return (number != 0 && IsWindow(window)) ? window : nullptr;
+}
+
+HWND ownerFor(uint32_t number) {
+    HWND window = windowOrNull(number);
+    return window ? window : GetForegroundWindow();
+}
+
+bool registerSaverClass() {
+    WNDCLASSA wc = {};
+    wc.style = CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = saverWindowProc;
+    wc.hInstance = host.instance;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = saverWindowClassName;
+    return RegisterClassA(&wc) != 0;
+}
+
+RECT screenRect() {
+    RECT r = {0, 0, 0, 0};
+    HDC screen = GetDC(nullptr);
+    GetClipBox(screen, &r);
+    ReleaseDC(nullptr, screen);
+    return r;
+}
+
+bool anotherFullScreenSaverRuns() {
+    HWND other = FindWindowA(saverWindowClassName, fullScreenTitle);
+    if (other == nullptr || !IsWindow(other))
+        return false;
+    SetForegroundWindow(other);
+    return true;
+}
+
+int runMessageLoop() {
+    MSG message = {};
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+// The last word on a fault: the system decides; if it runs our handler, the system must no
+// longer believe a saver is running.
+LONG WINAPI faultFilter(EXCEPTION_POINTERS* fault) {
+    const LONG decision = UnhandledExceptionFilter(fault);
+    if (decision == EXCEPTION_EXECUTE_HANDLER) {
+        setSaverRunning(FALSE);
+        ExitProcess(static_cast<UINT>(faultExitCode));
+    }
+    return decision;
+}
+
+int runRole(const char* arguments) {
+    const RoleRequest request = chooseRole(arguments);
+    switch (request.role) {
+    case SaverRole::ConfigureWithoutOwner:
+        return runConfigDialog(nullptr);
+    case SaverRole::ChangePassword:
+        if (!host.isWin9x)
+            return -1;
+        changePassword(ownerFor(request.windowNumber));
+        return 0;
+    case SaverRole::Configure:
+        return runConfigDialog(ownerFor(request.windowNumber));
+    case SaverRole::Preview: {
+        HWND parent = windowOrNull(request.windowNumber);
+        return parent ? runSaverWindow(parent) : -1;
+    }
+    case SaverRole::FullScreen:
+        return runSaverWindow(nullptr);
+    case SaverRole::Unknown:
+        break;
+    }
+    return -1;
+}
+
+} // namespace
+
+SaverHost& saverHost() { return host; }
+
+int saverMain(HINSTANCE instance, const char* arguments) {
+    host.instance = instance;
+    host.isWin9x = detectWin9x();
+    theSaverApp().setDefaultSaverProc(defaultSaverProc);
+    // MinGW has no structured-exception guard around a block: the process-wide filter serves.
+    SetUnhandledExceptionFilter(faultFilter);
+    return runRole(arguments);
+}
+
+int runSaverWindow(HWND parent) {
+    int x = 0, y = 0, width = 0, height = 0;
+    if (parent) {
+        RECT client;
+        GetClientRect(parent, &client);
+        width = client.right;
+        height = client.bottom;
+        host.isPreview = TRUE; // read by the window's creation message
+    } else {
+        const RECT screen = screenRect();
+        x = screen.left;
+        y = screen.top;
+        width = screen.right - screen.left;
+        height = screen.bottom - screen.top;
+        if (anotherFullScreenSaverRuns())
+            return 0;
+        loadPasswordCheck();
+    }
+    host.autoPlayMessage = host.isWin9x ? RegisterWindowMessageA("QueryCancelAutoPlay") : 0;
+
+    int result = noSaverWindowExitCode;
+    if (registerSaverClass()) {
+        host.saverWindow = parent
+            ? CreateWindowExA(0, saverWindowClassName, previewTitle, previewStyle, x, y, width,
+                              height, parent, nullptr, host.instance, nullptr)
+            : CreateWindowExA(WS_EX_TOPMOST, saverWindowClassName, fullScreenTitle,
+                              fullScreenStyle, x, y, width, height, nullptr, nullptr,
+                              host.instance, nullptr);
+    }
+    if (host.saverWindow) {
+        if (!parent)
+            SetForegroundWindow(host.saverWindow);
+        result = runMessageLoop();
+    }
+    releasePasswordCheck();
+    return result;
+}
+
+int runConfigDialog(HWND owner) {
+    if (!appRegisterDialogClasses(host.instance))
+        return 0;
+    return static_cast<int>(DialogBoxParamA(host.instance, MAKEINTRESOURCEA(configDialogId),
+                                            owner, appConfigDialogProc, 0));
+}
+
+void changePassword(HWND window) {
+    HMODULE library = LoadLibraryA("MPR.DLL");
+    if (library == nullptr)
+        return;
+    auto change = reinterpret_cast<PwdChangePasswordFn>(
+        reinterpret_cast<void*>(GetProcAddress(library, "PwdChangePasswordA")));
+    if (change)
+        change("SCRSAVE", window, 0, 0);
+    FreeLibrary(library);
+}
+
+void loadPasswordCheck() {
+    if (!host.isWin9x)
+        return;
+    HKEY desktop;
+    if (RegOpenKeyA(HKEY_CURRENT_USER, "Control Panel\\Desktop", &desktop) != ERROR_SUCCESS)
+        return;
+    DWORD usePassword = 0;
+    DWORD size = sizeof(usePassword);
+    const LONG read = RegQueryValueExA(desktop, "ScreenSaveUsePassword", nullptr, nullptr,
+                                       reinterpret_cast<BYTE*>(&usePassword), &size);
+    if (read == ERROR_SUCCESS && usePassword != 0) {
+        host.passwordLibrary = LoadLibraryA("PASSWORD.CPL");
+        if (host.passwordLibrary) {
+            host.verifyPassword = reinterpret_cast<VerifyScreenSavePwdFn>(reinterpret_cast<void*>(
+                GetProcAddress(host.passwordLibrary, "VerifyScreenSavePwd")));
+            if (host.verifyPassword)
+                setSaverRunning(TRUE);
+            else
+                releasePasswordCheck();
+        }
+    }
+    RegCloseKey(desktop);
+}
+
+void releasePasswordCheck() {
+    if (!host.isWin9x || host.passwordLibrary == nullptr)
+        return;
+    FreeLibrary(host.passwordLibrary);
+    host.passwordLibrary = nullptr;
+    if (host.verifyPassword) {
+        host.verifyPassword = nullptr;
+        setSaverRunning(FALSE);
+    }
+}
+
+void setSaverRunning(BOOL running) {
+    if (!host.isWin9x)
+        return;
+    BOOL previous = FALSE;
+    SystemParametersInfoA(SPI_SCREENSAVERRUNNING, static_cast<UINT>(running), &previous, 0);
+}

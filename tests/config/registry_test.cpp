@@ -1,0 +1,351 @@
+// The registry operations and the settings store, against the real registry of the test prefix.
+// Fixtures are written and read back with the raw registry calls, never through the code tested.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/registry.h"
+#include "config/settings_store.h"
+#include "scene/sphere_scene.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes bytesOf(const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    return Bytes(p, p + size);
+}
+
+Bytes textBytes(const std::string& text) { return bytesOf(text.data(), text.size()); }
+
+Bytes recordBytes(const SphereScene& scene) {
+    return bytesOf(&scene.settingsRecord(), sizeof(SceneSettings));
+}
+
+void setRaw(HKEY root, const std::string& subKey, const char* name, DWORD type, const Bytes& data) {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, &key, nullptr));
+    EXPECT_EQ(ERROR_SUCCESS,
+              RegSetValueExA(key, name, 0, type, data.data(), static_cast<DWORD>(data.size())));
+    RegCloseKey(key);
+}
+
+struct RawValue {
+    bool present = false;
+    DWORD type = REG_NONE;
+    Bytes bytes;
+};
+
+RawValue queryRaw(HKEY root, const std::string& subKey, const char* name) {
+    RawValue value;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return value;
+    DWORD size = 0;
+    if (RegQueryValueExA(key, name, nullptr, &value.type, nullptr, &size) == ERROR_SUCCESS) {
+        value.bytes.resize(size);
+        value.present = RegQueryValueExA(key, name, nullptr, &value.type, value.bytes.data(),
+                                         &size) == ERROR_SUCCESS;
+        value.bytes.resize(size);
+    }
+    RegCloseKey(key);
+    return value;
+}
+
+bool keyExists(HKEY root, const std::string& subKey) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void deleteTree(HKEY root, const std::string& subKey) { RegDeleteTreeA(root, subKey.c_str()); }
+
+// ---- readRegistryValue and writeRegistryValue, each test under its own key ------------------
+
+class Registry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = std::string("Software\\Quellmara tests\\") +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        deleteTree(HKEY_CURRENT_USER, path_);
+    }
+    void TearDown() override { deleteTree(HKEY_CURRENT_USER, path_); }
+
+    std::string path_;
+};
+
+TEST_F(Registry, ReadGivesZeroForAMissingKeyOrValue) {
+    uint8_t buffer[16] = {};
+    EXPECT_EQ(0u, readRegistryValue(HKEY_CURRENT_USER, path_.c_str(), "v", buffer, 16));
+
+    setRaw(HKEY_CURRENT_USER, path_, "other", REG_BINARY, {1, 2, 3});
+    EXPECT_EQ(0u, readRegistryValue(HKEY_CURRENT_USER, path_.c_str(), "v", buffer, 16));
+}
+
+TEST_F(Registry, ReadGivesTheExactCountOrZeroWhenTheValueExceedsCapacity) {
+    const Bytes stored = {9, 8, 7, 6, 5};
+    setRaw(HKEY_CURRENT_USER, path_, "v", REG_BINARY, stored);
+
+    struct Case {
+        uint32_t capacity, expected;
+    };
+    for (const Case c : {Case{16, 5}, Case{5, 5}, Case{4, 0}}) {
+        SCOPED_TRACE(c.capacity);
+        Bytes buffer(16, 0xEE);
+        const uint32_t n =
+            readRegistryValue(HKEY_CURRENT_USER, path_.c_str(), "v", buffer.data(), c.capacity);
+        EXPECT_EQ(c.expected, n);
+        if (n == stored.size()) {
+            EXPECT_EQ(stored, Bytes(buffer.begin(), buffer.begin() + n));
+            EXPECT_EQ(0xEE, buffer[n]) << "wrote past the value";
+        }
+    }
+}
+
+TEST_F(Registry, ReadTakesAnyTypeAsRawBytes) {
+    const DWORD number = 0x11223344;
+    setRaw(HKEY_CURRENT_USER, path_, "text", REG_SZ, textBytes(std::string("abc", 4)));
+    setRaw(HKEY_CURRENT_USER, path_, "number", REG_DWORD, bytesOf(&number, sizeof number));
+
+    uint8_t buffer[8] = {};
+    ASSERT_EQ(4u, readRegistryValue(HKEY_CURRENT_USER, path_.c_str(), "text", buffer, 8));
+    EXPECT_EQ(textBytes(std::string("abc", 4)), bytesOf(buffer, 4));
+    ASSERT_EQ(4u, readRegistryValue(HKEY_CURRENT_USER, path_.c_str(), "number", buffer, 8));
+    EXPECT_EQ((Bytes{0x44, 0x33, 0x22, 0x11}), bytesOf(buffer, 4));
+}
+
+TEST_F(Registry, NullNameReadsAndWritesTheDefaultValue) {
+    setRaw(HKEY_CURRENT_USER, path_, nullptr, REG_BINARY, textBytes("def"));
+    setRaw(HKEY_CURRENT_USER, path_, "named", REG_BINARY, textBytes("named"));
+
+    char buffer[8] = {};
+    ASSERT_EQ(3u, readRegistryValue(HKEY_CURRENT_USER, path_.c_str(), nullptr, buffer, 8));
+    EXPECT_EQ("def", std::string(buffer, 3));
+
+    writeRegistryValue(HKEY_CURRENT_USER, path_.c_str(), nullptr, "new!", 4);
+    const RawValue defaultValue = queryRaw(HKEY_CURRENT_USER, path_, nullptr);
+    EXPECT_EQ(static_cast<DWORD>(REG_BINARY), defaultValue.type);
+    EXPECT_EQ(textBytes("new!"), defaultValue.bytes);
+    EXPECT_EQ(textBytes("named"), queryRaw(HKEY_CURRENT_USER, path_, "named").bytes);
+}
+
+TEST_F(Registry, WriteCreatesMissingParentsAndAlwaysStoresBinary) {
+    const std::string deep = path_ + "\\a\\b";
+    const Bytes data = {0x00, 0x01, 0xFF};
+    writeRegistryValue(HKEY_CURRENT_USER, deep.c_str(), "v", data.data(), 3);
+    RawValue written = queryRaw(HKEY_CURRENT_USER, deep, "v");
+    ASSERT_TRUE(written.present);
+    EXPECT_EQ(static_cast<DWORD>(REG_BINARY), written.type);
+    EXPECT_EQ(data, written.bytes);
+
+    // An existing value of another type and size is replaced, type included.
+    const DWORD number = 7;
+    setRaw(HKEY_CURRENT_USER, deep, "n", REG_DWORD, bytesOf(&number, sizeof number));
+    writeRegistryValue(HKEY_CURRENT_USER, deep.c_str(), "n", data.data(), 2);
+    written = queryRaw(HKEY_CURRENT_USER, deep, "n");
+    EXPECT_EQ(static_cast<DWORD>(REG_BINARY), written.type);
+    EXPECT_EQ((Bytes{0x00, 0x01}), written.bytes);
+}
+
+// ---- The settings store, on the saver's real keys ------------------------------------------
+
+// The top key of settingsKey, which loading must not create either.
+constexpr const char* makerKey = "Software\\Korvanel";
+
+// The store's keys are fixed, and ctest runs each test in its own process at the same time as
+// the others: a named mutex lets one test at a time use them.
+class ExclusiveSaverKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lock_ = CreateMutexA(nullptr, FALSE, "Quellmara tests: saver registry keys");
+        ASSERT_NE(nullptr, lock_);
+        const DWORD wait = WaitForSingleObject(lock_, INFINITE);
+        ASSERT_TRUE(wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED);
+        clearKeys();
+    }
+    void TearDown() override {
+        clearKeys();
+        if (lock_) {
+            ReleaseMutex(lock_);
+            CloseHandle(lock_);
+        }
+    }
+
+    static void clearKeys() {
+        deleteTree(HKEY_CURRENT_USER, makerKey);
+        deleteTree(HKEY_LOCAL_MACHINE, contactKey);
+    }
+
+    HANDLE lock_ = nullptr;
+};
+
+SceneSettings storedFixture(int32_t detail) {
+    SceneSettings s{};
+    s.count = 7;
+    s.shapeIndex = 2;
+    s.mixed = 1; // disagrees with shapeIndex: must still be taken as stored
+    s.cycleColors = 0;
+    s.concentric = 1;
+    s.reserved = 0xA5;
+    s.size = 0.5f;
+    s.velocity = 2.0f;
+    s.detail = detail;
+    return s;
+}
+
+using SettingsStore = ExclusiveSaverKeys;
+
+TEST_F(SettingsStore, AppliesA24ByteRecordAsStoredWhateverItsType) {
+    const SceneSettings stored = storedFixture(5);
+    for (DWORD type : {REG_BINARY, REG_DWORD, REG_NONE}) {
+        SCOPED_TRACE(type);
+        setRaw(HKEY_CURRENT_USER, settingsKey, "params", type, bytesOf(&stored, sizeof stored));
+        SphereScene scene;
+        float cpuUsage = 0.9f;
+        loadStoredSettings(scene, cpuUsage);
+        EXPECT_EQ(bytesOf(&stored, sizeof stored), recordBytes(scene));
+        EXPECT_TRUE(scene.rebuildPending()) << "detail 5 differs from the live 3";
+        EXPECT_EQ(0.9f, cpuUsage) << "no stored fraction";
+    }
+}
+
+TEST_F(SettingsStore, AStoredDetailEqualToTheLiveOneAsksForNoRebuild) {
+    const SceneSettings stored = storedFixture(scene_defaults::detail);
+    setRaw(HKEY_CURRENT_USER, settingsKey, "params", REG_BINARY, bytesOf(&stored, sizeof stored));
+    SphereScene scene;
+    float cpuUsage = 0.9f;
+    loadStoredSettings(scene, cpuUsage);
+    EXPECT_EQ(bytesOf(&stored, sizeof stored), recordBytes(scene));
+    EXPECT_FALSE(scene.rebuildPending());
+}
+
+TEST_F(SettingsStore, IgnoresARecordOfAnyOtherSize) {
+    const SceneSettings stored = storedFixture(5);
+    Bytes longer = bytesOf(&stored, sizeof stored);
+    longer.push_back(0x42);
+    const Bytes shorter(longer.begin(), longer.begin() + 23);
+    const Bytes defaults = recordBytes(SphereScene());
+
+    for (const Bytes& value : {shorter, longer}) {
+        SCOPED_TRACE(value.size());
+        setRaw(HKEY_CURRENT_USER, settingsKey, "params", REG_BINARY, value);
+        SphereScene scene;
+        float cpuUsage = 0.9f;
+        loadStoredSettings(scene, cpuUsage);
+        EXPECT_EQ(defaults, recordBytes(scene));
+        EXPECT_FALSE(scene.rebuildPending());
+    }
+}
+
+TEST_F(SettingsStore, TakesTheUsageFractionOnlyFromExactlyFourBytes) {
+    const float half = 0.5f;
+    const double halfDouble = 0.5;
+    const Bytes halfBytes = bytesOf(&half, sizeof half);
+    struct Case {
+        Bytes stored;
+        float expected;
+    };
+    const Case cases[] = {
+        {halfBytes, 0.5f},
+        {Bytes(halfBytes.begin() + 2, halfBytes.end()), 0.9f},
+        {bytesOf(&halfDouble, sizeof halfDouble), 0.9f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.size());
+        setRaw(HKEY_CURRENT_USER, settingsKey, "CPU Power Usage", REG_BINARY, c.stored);
+        SphereScene scene;
+        float cpuUsage = 0.9f;
+        loadStoredSettings(scene, cpuUsage);
+        EXPECT_EQ(c.expected, cpuUsage);
+    }
+}
+
+TEST_F(SettingsStore, WithoutTheKeyKeepsTheDefaultsAndCreatesNoKey) {
+    SphereScene scene;
+    float cpuUsage = 0.9f;
+    loadStoredSettings(scene, cpuUsage);
+    EXPECT_EQ(recordBytes(SphereScene()), recordBytes(scene));
+    EXPECT_FALSE(scene.rebuildPending());
+    EXPECT_EQ(0.9f, cpuUsage);
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, makerKey)) << "loading created a key";
+}
+
+TEST_F(SettingsStore, SaveWritesTheLiveBytesAndTheFractionAsBinary) {
+    SceneSettings live = storedFixture(4);
+    live.shapeIndex = 9;
+    live.mixed = 0;       // disagrees with shapeIndex: saved as it is
+    live.reserved = 0x5A; // only a stored record can carry it
+    SphereScene scene;
+    scene.applyStoredSettings(live);
+    scene.setCount(12);
+    live.count = 12;
+
+    saveSettings(scene, 0.25f);
+
+    const RawValue params = queryRaw(HKEY_CURRENT_USER, settingsKey, "params");
+    EXPECT_EQ(static_cast<DWORD>(REG_BINARY), params.type);
+    EXPECT_EQ(bytesOf(&live, sizeof live), params.bytes);
+    const float quarter = 0.25f;
+    const RawValue usage = queryRaw(HKEY_CURRENT_USER, settingsKey, "CPU Power Usage");
+    EXPECT_EQ(static_cast<DWORD>(REG_BINARY), usage.type);
+    EXPECT_EQ(bytesOf(&quarter, sizeof quarter), usage.bytes);
+}
+
+// ---- The contact address ---------------------------------------------------------------------
+
+using ContactAddress = ExclusiveSaverKeys;
+
+TEST_F(ContactAddress, UsesTwoTo80StoredBytesAndOtherwiseSeedsTheBuiltInAddress) {
+    enum class Stored { noKey, noValue, value };
+    struct Case {
+        const char* label;
+        Stored stored;
+        std::string bytes;
+        std::string expectedText;
+        bool rewritten;
+    };
+    const std::string builtIn = builtInContactAddress;
+    const std::string b79(79, 'b'), c80(80, 'c');
+    // Short values follow long ones, so a text left over from the row before would show.
+    const Case cases[] = {
+        {"no key", Stored::noKey, "", builtIn, true},
+        {"no value", Stored::noValue, "", builtIn, true},
+        {"80 bytes with a zero", Stored::value, b79 + '\0', b79, false},
+        {"0 bytes", Stored::value, "", builtIn, true},
+        {"80 bytes, no zero", Stored::value, c80, std::string(79, 'c'), false},
+        {"1 byte", Stored::value, "x", builtIn, true},
+        {"80 bytes, no zero, again", Stored::value, c80, std::string(79, 'c'), false},
+        {"2 bytes with a zero", Stored::value, std::string("a\0", 2), "a", false},
+        {"81 bytes", Stored::value, std::string(80, 'd') + '\0', builtIn, true},
+        {"2 bytes, no zero", Stored::value, "ab", "ab", false},
+    };
+    const Bytes seeded = textBytes(builtIn + '\0');
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        clearKeys();
+        ASSERT_FALSE(keyExists(HKEY_LOCAL_MACHINE, contactKey));
+        if (c.stored == Stored::noValue)
+            setRaw(HKEY_LOCAL_MACHINE, contactKey, "unrelated", REG_BINARY, {1});
+        if (c.stored == Stored::value)
+            setRaw(HKEY_LOCAL_MACHINE, contactKey, nullptr, REG_BINARY, textBytes(c.bytes));
+
+        EXPECT_EQ(c.expectedText, std::string(loadContactAddress()));
+
+        const RawValue after = queryRaw(HKEY_LOCAL_MACHINE, contactKey, nullptr);
+        ASSERT_TRUE(after.present);
+        EXPECT_EQ(static_cast<DWORD>(REG_BINARY), after.type);
+        EXPECT_EQ(c.rewritten ? seeded : textBytes(c.bytes), after.bytes);
+    }
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#include "tests/support/saver_process.h"
+
+#include <cstring>
+#include <vector>
+
+std::string saverFilePath() { return QUELLMARA_SCR_PATH; }
+
+SaverProcess::SaverProcess(const std::string& arguments, const std::string& program) {
+    const std::string file = program.empty() ? saverFilePath() : program;
+    std::string commandLine = "\"" + file + "\"";
+    if (!arguments.empty())
+        commandLine += " " + arguments;
+    std::vector<char> writable(commandLine.begin(), commandLine.end());
+    writable.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    if (!CreateProcessA(file.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &info_))
+        info_ = PROCESS_INFORMATION{};
+}
+
+SaverProcess::~SaverProcess() {
+    if (info_.hProcess == nullptr)
+        return;
+    if (running()) {
+        TerminateProcess(info_.hProcess, 99);
+        WaitForSingleObject(info_.hProcess, 5000);
+    }
+    CloseHandle(info_.hThread);
+    CloseHandle(info_.hProcess);
+}
+
+bool SaverProcess::running() const {
+    return info_.hProcess != nullptr && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool SaverProcess::waitForExit(DWORD timeoutMs, DWORD& exitCode) const {
+    if (info_.hProcess == nullptr)
+        return false;
+    const DWORD begin = GetTickCount();
+    while (WaitForSingleObject(info_.hProcess, 10) == WAIT_TIMEOUT) {
+        if (GetTickCount() - begin >= timeoutMs)
+            return false;
+        pumpFor(0);
+    }
+    return GetExitCodeProcess(info_.hProcess, &exitCode) != 0;
+}
+
+namespace {
+
+struct WindowSearch {
+    DWORD processId;
+    const char* className;
+    const char* title;
+    HWND found;
+};
+
+BOOL CALLBACK matchWindow(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<WindowSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId || !IsWindowVisible(window))
+        return TRUE;
+    char name[256] = {};
+    GetClassNameA(window, name, sizeof(name));
+    if (std::strcmp(name, search->className) != 0)
+        return TRUE;
+    if (search->title) {
+        char text[256] = {};
+        GetWindowTextA(window, text, sizeof(text));
+        if (std::strcmp(text, search->title) != 0)
+            return TRUE;
+    }
+    search->found = window;
+    return FALSE;
+}
+
+} // namespace
+
+HWND waitForProcessWindow(DWORD processId, const char* className, const char* title,
+                          DWORD timeoutMs) {
+    const DWORD begin = GetTickCount();
+    do {
+        WindowSearch search = {processId, className, title, nullptr};
+        EnumWindows(matchWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found)
+            return search.found;
+        pumpFor(20);
+    } while (GetTickCount() - begin < timeoutMs);
+    return nullptr;
+}
+
+void pumpFor(DWORD ms) {
+    const DWORD begin = GetTickCount();
+    do {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        if (ms == 0)
+            break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    } while (GetTickCount() - begin < ms);
+}
