@@ -67,9 +67,9 @@ int shapeKindOf(const SceneSettings& settings, int p);
 int tessellationDetail(int32_t detail);
 // The number of objects a frame draws: 0 for a count of 0 or less, at most maxDrawnObjects.
 int drawnObjectCount(int32_t count);
-// A frame of this many objects at the highest detail still ends quickly enough on a software
-// renderer for the saver to notice input between frames.
-constexpr int maxDrawnObjects = 200;
+// Input is read between frames: at this many objects of the largest shape at the highest detail
+// a frame still takes only about 0.15 s even on a software renderer (1280x1024, llvmpipe).
+constexpr int maxDrawnObjects = 100;
 // A non-finite size or velocity (only a hand-edited record can hold one) gives the default.
 float drawnSize(float size);
 float drawnVelocity(float velocity);

@@ -150,3 +150,44 @@ TEST(SliderMappings, AnyStoredValueGivesAPositionInRange) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(StoredRecordGuards, ObjectCountsAboveTwentyDrawUpToTheBound) {
+    struct Case {
+        int32_t count;
+        int drawn;
+    };
+    const int32_t big = std::numeric_limits<int32_t>::max();
+    const int32_t small = std::numeric_limits<int32_t>::min();
+    for (const Case c : {Case{small, 0}, Case{-5, 0}, Case{0, 0}, Case{1, 1}, Case{20, 20},
+                         Case{50, 50}, Case{maxDrawnObjects, maxDrawnObjects},
+                         Case{maxDrawnObjects + 1, maxDrawnObjects}, Case{big, maxDrawnObjects}})
+        EXPECT_EQ(drawnObjectCount(c.count), c.drawn) << c.count;
+    EXPECT_GE(maxDrawnObjects, 20);
+}
+
+TEST(StoredRecordGuards, ShapeKindAndDetailStayInsideTheirRanges) {
+    SceneSettings s = {};
+    struct Case {
+        int32_t shapeIndex;
+        uint8_t mixed;
+        int p, kind;
+    };
+    const int32_t big = std::numeric_limits<int32_t>::max();
+    const int32_t small = std::numeric_limits<int32_t>::min();
+    const Case cases[] = {
+        {-1, 0, 0, 0}, {6, 0, 3, 5},   {big, 0, 0, 5},  {small, 0, 0, 0}, // clamped
+        {-7, 1, 0, 5}, {-1, 1, 2, 1},  {6, 1, 7, 1},    {11, 1, 2, 1},    // wrapped, never negative
+        {big, 1, 1, 2}, {small, 1, 0, 4},                                // no overflow of p + index
+    };
+    for (const Case& c : cases) {
+        s.shapeIndex = c.shapeIndex;
+        s.mixed = c.mixed;
+        EXPECT_EQ(shapeKindOf(s, c.p), c.kind) << c.shapeIndex << " " << int(c.mixed) << " " << c.p;
+    }
+    for (int32_t d : {small, -1, 0, 1, 3, 5, 6, big})
+        EXPECT_EQ(tessellationDetail(d), d < 1 ? 1 : (d > 5 ? 5 : d)) << d;
+}
+
+} // namespace
