@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "config/config_dialog.h"
 #include "config/settings_store.h"
 #include "glwindow/pixel_format.h"
 
@@ -43,9 +44,7 @@ BOOL SaverApp::registerDialogClasses(HINSTANCE) {
 
 INT_PTR SaverApp::configDialogProc(HWND dialog, UINT message, WPARAM wordParam,
                                    LPARAM longParam) {
-    // The configuration dialog proper is not built yet; until then the framework's default
-    // ends the dialog as Cancel would.
-    return BasicGLWindow::configDialogProc(dialog, message, wordParam, longParam);
+    return configDialogMessage(*this, scene, dialog, message, wordParam, longParam);
 }
 
 LRESULT CALLBACK appSaverProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam) {

@@ -1,6 +1,7 @@
 #include "saverhost/saver_host.h"
 
 #include "app/saver_app.h"
+#include "config/config_dialog.h"
 #include "saverhost/command_line.h"
 
 const char* const saverWindowClassName = "WindowsScreenSaverClass";
@@ -11,7 +12,6 @@ namespace {
 
 SaverHost host;
 
-constexpr WORD configDialogId = 2003;
 constexpr DWORD fullScreenStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 constexpr DWORD previewStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
 

@@ -1,0 +1,310 @@
+#include "config/config_dialog.h"
+
+#include <commctrl.h>
+#include <mapi.h>
+#include <richedit.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "config/settings_store.h"
+
+namespace {
+
+// Control ids of the dialog template.
+constexpr int shapeCombo = 1000;
+constexpr int concentricBox = 1001;
+constexpr int cycleColorsBox = 1002;
+constexpr int countCombo = 1003;
+constexpr int velocitySlider = 1004;
+constexpr int detailCombo = 1005;
+constexpr int processorCombo = 1006;
+constexpr int sizeSlider = 1007;
+constexpr int plainAboutEdit = 1018;
+constexpr int previewId = 101;
+
+constexpr int sliderMinimum = 0;
+constexpr int sliderMaximum = 100;
+
+const char* const shapeChoices[] = {
+    "Spherical quarters", "Spherical triangles", "Spherical rings",
+    "Multiple spherical rings", "Spherical stripes", "Striped spherical quarters",
+    "- Mixed 1 -", "- Mixed 2 -", "- Mixed 3 -", "- Mixed 4 -", "- Mixed 5 -", "- Mixed 6 -",
+};
+const char* const countChoices[] = {"1", "2", "3", "4", "5", "7", "10", "20"};
+const char* const detailChoices[] = {"Minimum", "Low", "Medium", "High", "Maximum"};
+
+struct ProcessorUsageChoice {
+    const char* text;
+    float cpuUsage;
+};
+const ProcessorUsageChoice processorUsageChoices[] = {
+    {"Unlimited (up to 60 FPS)", 1.0f}, {"Restricted to 90%", 0.9f}, {"Heavy", 0.75f},
+    {"Normal (up to 50%)", 0.5f},       {"Moderate", 0.25f},         {"Lightweight (up to 10%)", 0.1f},
+};
+
+const char* const aboutTitleLine = "OpenGL based Screen Saver";
+const char* const makerNoticeLine = "Copyright (C) Korvanel. All rights reserved.";
+const char* const recipientName = "Korvanel";
+const char* const mailSubject = "QLM Screen Saver v1.2";
+const char* const mailFailureCaption = "Error - Failed to create message";
+const char* const richEditFaceName = "MS Sans Serif";
+constexpr LONG richEditHeightTwips = 160; // 8 points
+constexpr LONG richEditOffsetTwips = -50; // lowers the text by 2.5 points
+
+// The dialog's windows, for the one dialog a process shows.
+HWND previewWindow = nullptr;
+HWND aboutRichEdit = nullptr;
+HMODULE richEditLibrary = nullptr;
+const char* contactAddress = "";
+
+template <typename T, size_t N> constexpr int countOf(const T (&)[N]) { return static_cast<int>(N); }
+
+RECT dialogRect(HWND dialog, int left, int top, int right, int bottom) {
+    RECT r = {left, top, right, bottom};
+    MapDialogRect(dialog, &r);
+    return r;
+}
+
+void fillCombo(HWND dialog, int id, const char* const* texts, int count) {
+    SendDlgItemMessageA(dialog, id, CB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < count; ++i)
+        SendDlgItemMessageA(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(texts[i]));
+}
+
+int selectedIndex(HWND dialog, int id) {
+    return static_cast<int>(SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0));
+}
+
+void createPreview(BasicGLWindow& app, HWND dialog) {
+    const RECT r = dialogRect(dialog, 5, 5, 175, 120);
+    // The module's own instance: the class belongs to the saver file either way.
+    previewWindow = app.createWindow(WS_EX_CLIENTEDGE, "OpenGL Preview Window",
+                                     WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left,
+                                     r.bottom - r.top, dialog,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(previewId)),
+                                     GetModuleHandleA(nullptr), 0);
+    // A child made after the template's controls lies beneath them; the preview must cover the
+    // frame and the "not available" text, so it goes to the top.
+    if (previewWindow)
+        SetWindowPos(previewWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void fillChoices(const BasicGLWindow& app, const SceneSettings& s, HWND dialog) {
+    fillCombo(dialog, shapeCombo, shapeChoices, countOf(shapeChoices));
+    SendDlgItemMessageA(dialog, shapeCombo, CB_SETCURSEL, static_cast<WPARAM>(s.shapeIndex), 0);
+
+    fillCombo(dialog, countCombo, countChoices, countOf(countChoices));
+    for (int i = 0; i < countOf(countChoices); ++i) {
+        if (std::atoi(countChoices[i]) == s.count) {
+            SendDlgItemMessageA(dialog, countCombo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+            break;
+        }
+    }
+
+    fillCombo(dialog, detailCombo, detailChoices, countOf(detailChoices));
+    SendDlgItemMessageA(dialog, detailCombo, CB_SETCURSEL, static_cast<WPARAM>(s.detail - 1), 0);
+
+    SendDlgItemMessageA(dialog, processorCombo, CB_RESETCONTENT, 0, 0);
+    int processorSelection = -1;
+    for (int i = 0; i < countOf(processorUsageChoices); ++i) {
+        SendDlgItemMessageA(dialog, processorCombo, CB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(processorUsageChoices[i].text));
+        if (processorSelection < 0 && processorUsageChoices[i].cpuUsage == app.cpuUsage())
+            processorSelection = i;
+    }
+    if (processorSelection >= 0)
+        SendDlgItemMessageA(dialog, processorCombo, CB_SETCURSEL,
+                            static_cast<WPARAM>(processorSelection), 0);
+
+    SendDlgItemMessageA(dialog, concentricBox, BM_SETCHECK, s.concentric ? 1 : 0, 0);
+    SendDlgItemMessageA(dialog, cycleColorsBox, BM_SETCHECK, s.cycleColors ? 1 : 0, 0);
+    setSliderRange(dialog, sizeSlider, sliderMinimum, sliderMaximum, sliderFromSize(s.size));
+    setSliderRange(dialog, velocitySlider, sliderMinimum, sliderMaximum,
+                   sliderFromVelocity(s.velocity));
+}
+
+void createAboutText(HWND dialog) {
+    richEditLibrary = LoadLibraryA("RICHED20.DLL");
+    if (richEditLibrary) {
+        const RECT r = dialogRect(dialog, 5, 120, 170, 35); // position, then width and height
+        aboutRichEdit = CreateWindowExA(
+            WS_EX_STATICEDGE, "RichEdit20A", nullptr,
+            WS_CHILD | WS_VISIBLE | ES_CENTER | ES_MULTILINE | ES_AUTOHSCROLL | ES_READONLY,
+            r.left, r.top, r.right, r.bottom, dialog, nullptr, nullptr, nullptr);
+    }
+    if (aboutRichEdit) {
+        CHARFORMATA format = {};
+        format.cbSize = sizeof(format);
+        format.dwMask = CFM_SIZE | CFM_FACE | CFM_OFFSET | CFM_BOLD;
+        format.dwEffects = 0;
+        format.yHeight = richEditHeightTwips;
+        format.yOffset = richEditOffsetTwips;
+        std::strcpy(format.szFaceName, richEditFaceName);
+        SendMessageA(aboutRichEdit, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
+        SendMessageA(aboutRichEdit, EM_AUTOURLDETECT, TRUE, 0);
+        const std::string text = std::string(aboutTitleLine) + "\r" + makerNoticeLine + "\n" +
+                                 "mailto:" + contactAddress;
+        SetWindowTextA(aboutRichEdit, text.c_str());
+        SendMessageA(aboutRichEdit, EM_SETEVENTMASK, 0, ENM_LINK);
+        return;
+    }
+    // No rich-edit control: the plain text, without a link.
+    const std::string text = std::string(aboutTitleLine) + "\r\n" + makerNoticeLine + "\r\n" +
+                             "e-mail: " + contactAddress;
+    EnableWindow(GetDlgItem(dialog, plainAboutEdit), TRUE);
+    SetDlgItemTextA(dialog, plainAboutEdit, text.c_str());
+}
+
+INT_PTR initDialog(BasicGLWindow& app, const SphereScene& scene, HWND dialog) {
+    if (GetWindow(dialog, GW_OWNER) == nullptr)
+        centerWindowIn(dialog, GetDesktopWindow());
+    createPreview(app, dialog);
+    fillChoices(app, scene.settingsRecord(), dialog);
+    app.startTimer(previewWindow, previewFramesPerSecond);
+    contactAddress = loadContactAddress();
+    createAboutText(dialog);
+    return 0; // no control takes the focus
+}
+
+void closeDialog(HWND dialog, INT_PTR result) {
+    // The rich-edit control goes before the library that runs it.
+    if (aboutRichEdit)
+        DestroyWindow(aboutRichEdit);
+    aboutRichEdit = nullptr;
+    if (richEditLibrary)
+        FreeLibrary(richEditLibrary);
+    richEditLibrary = nullptr;
+    EndDialog(dialog, result);
+}
+
+INT_PTR onCommand(BasicGLWindow& app, SphereScene& scene, HWND dialog, int id, int code) {
+    const SceneSettings& s = scene.settingsRecord();
+    const bool changed = code == CBN_SELCHANGE;
+    switch (id) {
+    case shapeCombo:
+        if (!changed)
+            return 0;
+        scene.setShapeIndex(selectedIndex(dialog, shapeCombo));
+        return 1;
+    case countCombo: {
+        const int i = selectedIndex(dialog, countCombo);
+        if (!changed || i < 0 || i >= countOf(countChoices))
+            return 0;
+        scene.setCount(std::atoi(countChoices[i]));
+        return 1;
+    }
+    case detailCombo:
+        if (!changed)
+            return 0;
+        scene.setDetail(selectedIndex(dialog, detailCombo) + 1);
+        return 1;
+    case processorCombo: {
+        const int i = selectedIndex(dialog, processorCombo);
+        if (!changed || i < 0 || i >= countOf(processorUsageChoices))
+            return 0;
+        app.setCpuUsage(processorUsageChoices[i].cpuUsage);
+        return 1;
+    }
+    case concentricBox:
+        if (code != BN_CLICKED)
+            return 0;
+        scene.setConcentric(s.concentric ? 0 : 1); // flipped from the live value
+        return 1;
+    case cycleColorsBox:
+        if (code != BN_CLICKED)
+            return 0;
+        scene.setCycleColors(s.cycleColors ? 0 : 1);
+        return 1;
+    case IDOK:
+        saveSettings(scene, app.cpuUsage());
+        closeDialog(dialog, 1);
+        return 1;
+    case IDCANCEL:
+        closeDialog(dialog, 0);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+INT_PTR onNotify(SphereScene& scene, HWND dialog, const NMHDR& header, LPARAM longParam) {
+    if (aboutRichEdit != nullptr && header.hwndFrom == aboutRichEdit) {
+        if (header.code != EN_LINK || reinterpret_cast<const ENLINK*>(longParam)->msg != WM_LBUTTONUP)
+            return 0;
+        const std::string address = std::string("SMTP:") + contactAddress;
+        sendContactMail(dialog, address.c_str(), recipientName, mailSubject);
+        return 1;
+    }
+    // Sliders are read on every notification, painting included.
+    if (header.idFrom == velocitySlider) {
+        const int position = static_cast<int>(SendDlgItemMessageA(dialog, velocitySlider, TBM_GETPOS, 0, 0));
+        scene.setVelocity(velocityFromSlider(position));
+        return 1;
+    }
+    if (header.idFrom == sizeSlider) {
+        const int position = static_cast<int>(SendDlgItemMessageA(dialog, sizeSlider, TBM_GETPOS, 0, 0));
+        scene.setSize(sizeFromSlider(position));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+INT_PTR configDialogMessage(BasicGLWindow& app, SphereScene& scene, HWND dialog, UINT message,
+                            WPARAM wordParam, LPARAM longParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        return initDialog(app, scene, dialog);
+    case WM_COMMAND:
+        return onCommand(app, scene, dialog, LOWORD(wordParam), HIWORD(wordParam));
+    case WM_NOTIFY:
+        return onNotify(scene, dialog, *reinterpret_cast<const NMHDR*>(longParam), longParam);
+    default:
+        return 0;
+    }
+}
+
+void centerWindowIn(HWND window, HWND reference) {
+    RECT a, b;
+    GetClientRect(window, &a);
+    GetClientRect(reference, &b);
+    SetWindowPos(window, nullptr, (b.right - a.right) / 2, (b.bottom - a.bottom) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+}
+
+void setSliderRange(HWND dialog, int id, int minimum, int maximum, int position) {
+    SendDlgItemMessageA(dialog, id, TBM_SETRANGE, TRUE, MAKELPARAM(minimum, maximum));
+    SendDlgItemMessageA(dialog, id, TBM_SETPOS, TRUE, position);
+}
+
+void sendContactMail(HWND owner, const char* address, const char* recipient,
+                     const char* subject) {
+    HMODULE library = LoadLibraryA("MAPI32.DLL");
+    if (library == nullptr) {
+        MessageBoxA(owner, "The messaging library (MAPI32.DLL) was not found", mailFailureCaption,
+                    MB_ICONERROR);
+        return;
+    }
+    auto send = reinterpret_cast<LPMAPISENDMAIL>(
+        reinterpret_cast<void*>(GetProcAddress(library, "MAPISendMail")));
+    if (send == nullptr) {
+        // A library without the entry point is never called.
+        MessageBoxA(owner, "The messaging library (MAPI32.DLL) cannot send mail",
+                    mailFailureCaption, MB_ICONERROR);
+        FreeLibrary(library);
+        return;
+    }
+    MapiRecipDesc to = {};
+    to.ulRecipClass = MAPI_TO;
+    to.lpszName = const_cast<char*>(recipient);
+    to.lpszAddress = const_cast<char*>(address);
+    MapiMessage message = {};
+    message.lpszSubject = const_cast<char*>(subject);
+    message.nRecipCount = 1;
+    message.lpRecips = &to;
+    send(0, reinterpret_cast<ULONG_PTR>(owner), &message, MAPI_LOGON_UI | MAPI_DIALOG, 0);
+    FreeLibrary(library);
+}
