@@ -38,8 +38,8 @@ wine "$saver" "$@" </dev/null >/dev/null 2>&1 &
 saver_pid=$!
 sleep 6
 import -window root "$shot"
-# A key press ends the full-screen saver, as it would for a user.
-xdotool key space 2>/dev/null || true
+# A key press ends the full-screen saver and closes the dialog, as it would for a user.
+xdotool key Escape 2>/dev/null || true
 sleep 1
 kill "$saver_pid" 2>/dev/null || true
 wait "$saver_pid" 2>/dev/null || true
