@@ -1,0 +1,465 @@
+// The saver file run as the system runs it: the full-screen saver, which real input ends, the
+// preview child inside a window of ours, and the roles that end at once without a window.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/saver_process.h"
+
+namespace {
+
+const char* const kSaverClass = "WindowsScreenSaverClass";
+const char* const kFullScreenTitle = "Screen Saver";
+const char* const kPreviewTitle = "Preview";
+
+// The software renderer needs a few seconds for the context and the display lists.
+constexpr DWORD kSaverStartMs = 20000;
+// Without a window manager Wine waits 2 s for the X server to withdraw a full-screen window
+// before it destroys it, so a closed saver takes that long to end.
+constexpr DWORD kExitMs = 8000;
+// A close hides the window at once, long before the process ends: a saver that is still shown
+// this long after the input did not take it as a reason to close.
+constexpr DWORD kStaysRunningMs = 700;
+constexpr DWORD kInputSettleMs = 150;
+constexpr DWORD kFirstFramesMs = 1000;
+constexpr DWORD kExitCodeMinusOne = 0xFFFFFFFF;
+constexpr DWORD kTopMost = WS_EX_TOPMOST;
+
+// ---- Screen pixels -------------------------------------------------------------------------
+
+struct PixelCounts {
+    size_t black = 0;
+    size_t coloured = 0; // clearly saturated: an object's inner colour
+    size_t total = 0;
+};
+
+// The screen inside `area`, as 32-bit BGRX pixels, rows top-down.
+std::vector<uint32_t> captureScreen(const RECT& area) {
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    std::vector<uint32_t> pixels;
+    if (width <= 0 || height <= 0)
+        return pixels;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap && bits) {
+        HGDIOBJ previous = SelectObject(memory, bitmap);
+        if (BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY)) {
+            GdiFlush();
+            const auto* first = static_cast<const uint32_t*>(bits);
+            pixels.assign(first, first + static_cast<size_t>(width) * height);
+        }
+        SelectObject(memory, previous);
+    }
+    if (bitmap)
+        DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+PixelCounts countPixels(const std::vector<uint32_t>& pixels) {
+    constexpr int kMinSaturation = 60;
+    PixelCounts counts;
+    counts.total = pixels.size();
+    for (uint32_t p : pixels) {
+        const int b = p & 0xFF, g = (p >> 8) & 0xFF, r = (p >> 16) & 0xFF;
+        const int high = std::max(r, std::max(g, b));
+        const int low = std::min(r, std::min(g, b));
+        if (high == 0)
+            ++counts.black;
+        else if (high - low >= kMinSaturation)
+            ++counts.coloured;
+    }
+    return counts;
+}
+
+RECT screenClipBox() {
+    RECT box = {};
+    HDC screen = GetDC(nullptr);
+    GetClipBox(screen, &box);
+    ReleaseDC(nullptr, screen);
+    return box;
+}
+
+// ---- Real input ----------------------------------------------------------------------------
+
+void sendKey(WORD virtualKey) {
+    INPUT input[2] = {};
+    input[0].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = virtualKey;
+    input[1] = input[0];
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+}
+
+void sendLeftClick() {
+    INPUT input[2] = {};
+    input[0].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    input[1].type = INPUT_MOUSE;
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, input, sizeof(INPUT));
+}
+
+void sendMove(int dx, int dy) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = dx;
+    input.mi.dy = dy;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
+POINT cursorPos() {
+    POINT p = {0, 0};
+    GetCursorPos(&p);
+    return p;
+}
+
+POINT screenCentre() {
+    const RECT box = screenClipBox();
+    return POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+}
+
+// ---- Saver windows -------------------------------------------------------------------------
+
+struct SaverWindowCount {
+    const char* title;
+    int count;
+};
+
+BOOL CALLBACK countSaverWindow(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<SaverWindowCount*>(param);
+    char name[64] = {}, text[64] = {};
+    GetClassNameA(window, name, sizeof(name));
+    GetWindowTextA(window, text, sizeof(text));
+    if (std::strcmp(name, kSaverClass) == 0 && std::strcmp(text, search->title) == 0)
+        ++search->count;
+    return TRUE;
+}
+
+// Full-screen saver windows of every process.
+int fullScreenSaverCount() {
+    SaverWindowCount search = {kFullScreenTitle, 0};
+    EnumWindows(countSaverWindow, reinterpret_cast<LPARAM>(&search));
+    return search.count;
+}
+
+// Waits for the full-screen window and for the saver to have taken the foreground, so keys
+// reach it; null if no window appears.
+HWND waitForFullScreenSaver(const SaverProcess& saver) {
+    HWND window =
+        waitForProcessWindow(saver.processId(), kSaverClass, kFullScreenTitle, kSaverStartMs);
+    const DWORD begin = GetTickCount();
+    while (window && GetForegroundWindow() != window && GetTickCount() - begin < kExitMs)
+        pumpFor(20);
+    // The first frames are slow; until the saver has read the X server's pointer events of its
+    // new window, a late one would put the cursor back where the window appeared.
+    pumpFor(kFirstFramesMs);
+    return window;
+}
+
+// The cursor placed before the saver starts: its window measures movement from there.
+bool placeCursor(POINT at) {
+    SetCursorPos(at.x, at.y);
+    pumpFor(kInputSettleMs); // the X pointer follows a little later
+    const POINT now = cursorPos();
+    return now.x == at.x && now.y == at.y;
+}
+
+struct FullScreenRun {
+    explicit FullScreenRun(POINT cursor) : cursorPlaced(placeCursor(cursor)), saver("/s") {
+        window = waitForFullScreenSaver(saver);
+    }
+    bool cursorPlaced;
+    SaverProcess saver;
+    HWND window = nullptr;
+};
+
+bool exitsWith(const SaverProcess& saver, DWORD expected, DWORD timeoutMs) {
+    DWORD code = 0;
+    if (!saver.waitForExit(timeoutMs, code))
+        return false;
+    EXPECT_EQ(code, expected);
+    return code == expected;
+}
+
+bool staysRunning(const SaverProcess& saver, HWND window) {
+    pumpFor(kStaysRunningMs);
+    return saver.running() && IsWindowVisible(window);
+}
+
+// ---- Full screen ---------------------------------------------------------------------------
+
+TEST(SaverRolesFullScreen, CoversTheScreenTopmostAndDrawsObjectsOnBlack) {
+    FullScreenRun run(screenCentre());
+    ASSERT_NE(run.window, nullptr) << "no full-screen saver window";
+
+    const LONG style = GetWindowLongA(run.window, GWL_STYLE);
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_FALSE(style & (WS_CHILD | WS_CAPTION | WS_THICKFRAME));
+    EXPECT_TRUE(GetWindowLongA(run.window, GWL_EXSTYLE) & kTopMost);
+    RECT rect = {};
+    GetWindowRect(run.window, &rect);
+    const RECT screen = screenClipBox();
+    EXPECT_TRUE(EqualRect(&rect, &screen))
+        << rect.left << "," << rect.top << " " << rect.right << "x" << rect.bottom;
+
+    pumpFor(2000); // let the objects come into view
+    const PixelCounts counts = countPixels(captureScreen(screen));
+    ASSERT_GT(counts.total, 0u);
+    EXPECT_GT(counts.black, counts.total / 2) << "the background is black";
+    EXPECT_GT(counts.coloured, 200u) << "the objects' inner colours show";
+    EXPECT_TRUE(run.saver.running());
+}
+
+TEST(SaverRolesFullScreen, EndsOnAKeyPressAndOnAMouseClick) {
+    struct InputCase {
+        const char* name;
+        void (*send)();
+    };
+    const InputCase cases[] = {
+        {"key", [] { sendKey(VK_SHIFT); }},
+        {"click", [] { sendLeftClick(); }},
+    };
+    for (const InputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FullScreenRun run(screenCentre());
+        ASSERT_NE(run.window, nullptr);
+        c.send();
+        EXPECT_TRUE(exitsWith(run.saver, 0, kExitMs));
+    }
+}
+
+// Movements add up from where the cursor was when the window was made; more than 4 pixels
+// (horizontal and vertical distance added) end the saver.
+TEST(SaverRolesFullScreen, EndsOnMovementOfMoreThanFourPixelsInAnySteps) {
+    struct Step {
+        int dx, dy;
+    };
+    struct MoveCase {
+        std::vector<Step> steps;
+        bool closes; // after the last step; a row that stays is then moved one pixel further
+    };
+    const MoveCase cases[] = {
+        {{{4, 0}}, false},
+        {{{0, -4}}, false},
+        {{{3, 1}}, false},
+        {{{2, 0}, {0, 2}}, false},
+        {{{5, 0}}, true},
+        {{{-3, -2}}, true},
+        {{{2, 0}, {2, 0}, {1, 0}}, true},
+    };
+    const POINT start = screenCentre();
+    for (const MoveCase& c : cases) {
+        FullScreenRun run(start);
+        ASSERT_TRUE(run.cursorPlaced);
+        ASSERT_NE(run.window, nullptr);
+        ASSERT_EQ(cursorPos().x, start.x) << "the cursor moved before the test moved it";
+        ASSERT_EQ(cursorPos().y, start.y);
+        POINT expected = start;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(testing::Message() << "after (" << step.dx << "," << step.dy << ")");
+            sendMove(step.dx, step.dy);
+            pumpFor(kInputSettleMs);
+            expected.x += step.dx;
+            expected.y += step.dy;
+            ASSERT_EQ(cursorPos().x, expected.x) << "the input moved the cursor elsewhere";
+            ASSERT_EQ(cursorPos().y, expected.y);
+        }
+        SCOPED_TRACE(testing::Message()
+                     << "moved " << expected.x - start.x << "," << expected.y - start.y);
+        if (c.closes) {
+            EXPECT_TRUE(exitsWith(run.saver, 0, kExitMs));
+            continue;
+        }
+        EXPECT_TRUE(staysRunning(run.saver, run.window));
+        sendMove(1, 0); // one more pixel is too far: the saver did see the movement
+        EXPECT_TRUE(exitsWith(run.saver, 0, kExitMs));
+    }
+}
+
+TEST(SaverRolesFullScreen, EndsWhenAnotherApplicationBecomesActive) {
+    HWND other = CreateWindowA("STATIC", "other application", WS_POPUP, 0, 0, 100, 100, nullptr,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    FullScreenRun run(screenCentre());
+    ASSERT_NE(run.window, nullptr);
+    ShowWindow(other, SW_SHOW);
+    SetForegroundWindow(other);
+    EXPECT_TRUE(exitsWith(run.saver, 0, kExitMs));
+    DestroyWindow(other);
+}
+
+TEST(SaverRolesFullScreen, DropsTheScreenSaveCommandButClosesOnSystemClose) {
+    FullScreenRun run(screenCentre());
+    ASSERT_NE(run.window, nullptr);
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(run.window, WM_SYSCOMMAND, SC_SCREENSAVE, 0, SMTO_NORMAL, kExitMs,
+                        &result);
+    EXPECT_TRUE(staysRunning(run.saver, run.window));
+    EXPECT_EQ(fullScreenSaverCount(), 1) << "no second saver started";
+
+    PostMessageA(run.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(exitsWith(run.saver, 0, kExitMs));
+}
+
+TEST(SaverRolesFullScreen, SecondStartBringsTheFirstToTheFrontAndEnds) {
+    FullScreenRun first(screenCentre());
+    ASSERT_NE(first.window, nullptr);
+
+    SaverProcess second("/s");
+    ASSERT_TRUE(second.started());
+    int mostWindows = 0;
+    const DWORD begin = GetTickCount();
+    while (second.running() && GetTickCount() - begin < kExitMs) {
+        mostWindows = std::max(mostWindows, fullScreenSaverCount());
+        pumpFor(10);
+    }
+    EXPECT_TRUE(exitsWith(second, 0, 0));
+    EXPECT_EQ(mostWindows, 1) << "the second start made no window of its own";
+    EXPECT_EQ(GetForegroundWindow(), first.window);
+    // Had the second start taken the foreground, the first would have ended.
+    EXPECT_TRUE(staysRunning(first.saver, first.window));
+
+    sendKey(VK_SHIFT);
+    EXPECT_TRUE(exitsWith(first.saver, 0, kExitMs));
+}
+
+// ---- Preview -------------------------------------------------------------------------------
+
+LRESULT CALLBACK parentProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam) {
+    return DefWindowProcA(window, message, wordParam, longParam);
+}
+
+// A top-level window of ours with the given client size, standing in for the control panel.
+HWND createPreviewParent(int clientWidth, int clientHeight) {
+    static ATOM atom = 0;
+    if (atom == 0) {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = parentProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        wc.lpszClassName = "SaverRolesPreviewParent";
+        atom = RegisterClassA(&wc);
+    }
+    constexpr DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    RECT frame = {0, 0, clientWidth, clientHeight};
+    AdjustWindowRect(&frame, style, FALSE);
+    HWND parent = CreateWindowA("SaverRolesPreviewParent", "control panel", style, 80, 80,
+                                frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (parent) {
+        SetForegroundWindow(parent);
+        pumpFor(100);
+    }
+    return parent;
+}
+
+HWND waitForPreview(HWND parent, DWORD timeoutMs) {
+    const DWORD begin = GetTickCount();
+    do {
+        HWND child = FindWindowExA(parent, nullptr, kSaverClass, kPreviewTitle);
+        if (child && IsWindowVisible(child))
+            return child;
+        pumpFor(20);
+    } while (GetTickCount() - begin < timeoutMs);
+    return nullptr;
+}
+
+RECT clientOnScreen(HWND window) {
+    RECT client = {};
+    GetClientRect(window, &client);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    return client;
+}
+
+std::string argumentsFor(const char* role, HWND parent) {
+    return std::string(role) + " " +
+           std::to_string(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(parent)));
+}
+
+TEST(SaverRolesPreview, FillsTheParentsClientAreaWhateverItsSize) {
+    struct SizeCase {
+        const char* role;
+        int width, height;
+    };
+    const SizeCase cases[] = {{"/p", 320, 200}, {"/p", 152, 112}, {"/l", 400, 300}};
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.role << " " << c.width << "x" << c.height);
+        HWND parent = createPreviewParent(c.width, c.height);
+        ASSERT_NE(parent, nullptr);
+        SaverProcess saver(argumentsFor(c.role, parent));
+        HWND preview = waitForPreview(parent, kSaverStartMs);
+        ASSERT_NE(preview, nullptr) << "no preview child";
+
+        DWORD owner = 0;
+        GetWindowThreadProcessId(preview, &owner);
+        EXPECT_EQ(owner, saver.processId());
+        EXPECT_TRUE(GetWindowLongA(preview, GWL_STYLE) & WS_CHILD);
+        EXPECT_EQ(GetParent(preview), parent);
+        const RECT expected = clientOnScreen(parent);
+        RECT rect = {};
+        GetWindowRect(preview, &rect);
+        EXPECT_TRUE(EqualRect(&rect, &expected))
+            << rect.left << "," << rect.top << " - " << rect.right << "," << rect.bottom;
+
+
+        DestroyWindow(parent);
+        EXPECT_TRUE(exitsWith(saver, 0, kExitMs));
+    }
+}
+
+TEST(SaverRolesPreview, IgnoresInputAndEndsWithItsParent) {
+    HWND parent = createPreviewParent(320, 200);
+    ASSERT_NE(parent, nullptr);
+    const RECT area = clientOnScreen(parent);
+    SetCursorPos(area.left + 20, area.top + 20);
+    SaverProcess saver(argumentsFor("/p", parent));
+    HWND preview = waitForPreview(parent, kSaverStartMs);
+    ASSERT_NE(preview, nullptr);
+
+    sendMove(100, 60);
+    pumpFor(kInputSettleMs);
+    sendLeftClick();
+    sendKey(VK_SHIFT);
+    // Keys go to the focus window, which is ours; these reach the child itself.
+    PostMessageA(preview, WM_KEYDOWN, VK_SPACE, 0);
+    PostMessageA(preview, WM_ACTIVATEAPP, FALSE, 0);
+    EXPECT_TRUE(staysRunning(saver, preview));
+
+    DestroyWindow(parent);
+    EXPECT_TRUE(exitsWith(saver, 0, kExitMs));
+}
+
+// ---- Roles without a window ----------------------------------------------------------------
+
+TEST(SaverRolesWithoutWindow, EndAtOnceWithMinusOne) {
+    const HWND notAWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(12345678));
+    ASSERT_FALSE(IsWindow(notAWindow));
+    const char* const arguments[] = {"/p", "/p 0", "/p 12345678", "/a 1234", "/x"};
+    for (const char* args : arguments) {
+        SCOPED_TRACE(args);
+        SaverProcess saver(args);
+        ASSERT_TRUE(saver.started());
+        EXPECT_TRUE(exitsWith(saver, kExitCodeMinusOne, kExitMs));
+    }
+}
+
+} // namespace
