@@ -42,8 +42,7 @@ BOOL SaverApp::registerDialogClasses(HINSTANCE) {
     return InitCommonControlsEx(&controls);
 }
 
-INT_PTR SaverApp::configDialogProc(HWND dialog, UINT message, WPARAM wordParam,
-                                   LPARAM longParam) {
+INT_PTR SaverApp::configDialogProc(HWND dialog, UINT message, WPARAM wordParam, LPARAM longParam) {
     return configDialogMessage(*this, scene, dialog, message, wordParam, longParam);
 }
 

@@ -29,5 +29,4 @@ SaverApp& theSaverApp();
 
 LRESULT CALLBACK appSaverProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam);
 BOOL appRegisterDialogClasses(HINSTANCE instance);
-INT_PTR CALLBACK appConfigDialogProc(HWND dialog, UINT message, WPARAM wordParam,
-                                     LPARAM longParam);
+INT_PTR CALLBACK appConfigDialogProc(HWND dialog, UINT message, WPARAM wordParam, LPARAM longParam);

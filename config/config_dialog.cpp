@@ -28,9 +28,12 @@ constexpr int sliderMinimum = 0;
 constexpr int sliderMaximum = 100;
 
 const char* const shapeChoices[] = {
-    "Spherical quarters", "Spherical triangles", "Spherical rings",
-    "Multiple spherical rings", "Spherical stripes", "Striped spherical quarters",
-    "- Mixed 1 -", "- Mixed 2 -", "- Mixed 3 -", "- Mixed 4 -", "- Mixed 5 -", "- Mixed 6 -",
+    "Spherical quarters", "Spherical triangles",
+    "Spherical rings",    "Multiple spherical rings",
+    "Spherical stripes",  "Striped spherical quarters",
+    "- Mixed 1 -",        "- Mixed 2 -",
+    "- Mixed 3 -",        "- Mixed 4 -",
+    "- Mixed 5 -",        "- Mixed 6 -",
 };
 const char* const countChoices[] = {"1", "2", "3", "4", "5", "7", "10", "20"};
 const char* const detailChoices[] = {"Minimum", "Low", "Medium", "High", "Maximum"};
@@ -40,8 +43,12 @@ struct ProcessorUsageChoice {
     float cpuUsage;
 };
 const ProcessorUsageChoice processorUsageChoices[] = {
-    {"Unlimited (up to 60 FPS)", 1.0f}, {"Restricted to 90%", 0.9f}, {"Heavy", 0.75f},
-    {"Normal (up to 50%)", 0.5f},       {"Moderate", 0.25f},         {"Lightweight (up to 10%)", 0.1f},
+    {"Unlimited (up to 60 FPS)", 1.0f},
+    {"Restricted to 90%", 0.9f},
+    {"Heavy", 0.75f},
+    {"Normal (up to 50%)", 0.5f},
+    {"Moderate", 0.25f},
+    {"Lightweight (up to 10%)", 0.1f},
 };
 
 const char* const aboutTitleLine = "OpenGL based Screen Saver";
@@ -59,7 +66,9 @@ HWND aboutRichEdit = nullptr;
 HMODULE richEditLibrary = nullptr;
 const char* contactAddress = "";
 
-template <typename T, size_t N> constexpr int countOf(const T (&)[N]) { return static_cast<int>(N); }
+template <typename T, size_t N> constexpr int countOf(const T (&)[N]) {
+    return static_cast<int>(N);
+}
 
 RECT dialogRect(HWND dialog, int left, int top, int right, int bottom) {
     RECT r = {left, top, right, bottom};
@@ -80,11 +89,10 @@ int selectedIndex(HWND dialog, int id) {
 void createPreview(BasicGLWindow& app, HWND dialog) {
     const RECT r = dialogRect(dialog, 5, 5, 175, 120);
     // The module's own instance: the class belongs to the saver file either way.
-    previewWindow = app.createWindow(WS_EX_CLIENTEDGE, "OpenGL Preview Window",
-                                     WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left,
-                                     r.bottom - r.top, dialog,
-                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(previewId)),
-                                     GetModuleHandleA(nullptr), 0);
+    previewWindow = app.createWindow(
+        WS_EX_CLIENTEDGE, "OpenGL Preview Window", WS_CHILD | WS_VISIBLE, r.left, r.top,
+        r.right - r.left, r.bottom - r.top, dialog,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(previewId)), GetModuleHandleA(nullptr), 0);
     // A child made after the template's controls lies beneath them; the preview must cover the
     // frame and the "not available" text, so it goes to the top.
     if (previewWindow)
@@ -131,8 +139,8 @@ void createAboutText(HWND dialog) {
         const RECT r = dialogRect(dialog, 5, 120, 170, 35); // position, then width and height
         aboutRichEdit = CreateWindowExA(
             WS_EX_STATICEDGE, "RichEdit20A", nullptr,
-            WS_CHILD | WS_VISIBLE | ES_CENTER | ES_MULTILINE | ES_AUTOHSCROLL | ES_READONLY,
-            r.left, r.top, r.right, r.bottom, dialog, nullptr, nullptr, nullptr);
+            WS_CHILD | WS_VISIBLE | ES_CENTER | ES_MULTILINE | ES_AUTOHSCROLL | ES_READONLY, r.left,
+            r.top, r.right, r.bottom, dialog, nullptr, nullptr, nullptr);
     }
     if (aboutRichEdit) {
         CHARFORMATA format = {};
@@ -231,7 +239,8 @@ INT_PTR onCommand(BasicGLWindow& app, SphereScene& scene, HWND dialog, int id, i
 
 INT_PTR onNotify(SphereScene& scene, HWND dialog, const NMHDR& header, LPARAM longParam) {
     if (aboutRichEdit != nullptr && header.hwndFrom == aboutRichEdit) {
-        if (header.code != EN_LINK || reinterpret_cast<const ENLINK*>(longParam)->msg != WM_LBUTTONUP)
+        if (header.code != EN_LINK ||
+            reinterpret_cast<const ENLINK*>(longParam)->msg != WM_LBUTTONUP)
             return 0;
         const std::string address = std::string("SMTP:") + contactAddress;
         sendContactMail(dialog, address.c_str(), recipientName, mailSubject);
@@ -239,12 +248,14 @@ INT_PTR onNotify(SphereScene& scene, HWND dialog, const NMHDR& header, LPARAM lo
     }
     // Sliders are read on every notification, painting included.
     if (header.idFrom == velocitySlider) {
-        const int position = static_cast<int>(SendDlgItemMessageA(dialog, velocitySlider, TBM_GETPOS, 0, 0));
+        const int position =
+            static_cast<int>(SendDlgItemMessageA(dialog, velocitySlider, TBM_GETPOS, 0, 0));
         scene.setVelocity(velocityFromSlider(position));
         return 1;
     }
     if (header.idFrom == sizeSlider) {
-        const int position = static_cast<int>(SendDlgItemMessageA(dialog, sizeSlider, TBM_GETPOS, 0, 0));
+        const int position =
+            static_cast<int>(SendDlgItemMessageA(dialog, sizeSlider, TBM_GETPOS, 0, 0));
         scene.setSize(sizeFromSlider(position));
         return 1;
     }
@@ -280,8 +291,7 @@ void setSliderRange(HWND dialog, int id, int minimum, int maximum, int position)
     SendDlgItemMessageA(dialog, id, TBM_SETPOS, TRUE, position);
 }
 
-void sendContactMail(HWND owner, const char* address, const char* recipient,
-                     const char* subject) {
+void sendContactMail(HWND owner, const char* address, const char* recipient, const char* subject) {
     HMODULE library = LoadLibraryA("MAPI32.DLL");
     if (library == nullptr) {
         MessageBoxA(owner, "The messaging library (MAPI32.DLL) was not found", mailFailureCaption,

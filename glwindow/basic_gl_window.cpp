@@ -83,10 +83,9 @@ private:
 } // namespace
 
 BasicGLWindow::BasicGLWindow()
-    : renderContext_(nullptr), addSwapHintRect_(nullptr), timerId_(0),
-      startTick_(GetTickCount()), frameSeconds_(0.0f), regionIndex_(0), regionMask_(0),
-      cpuUsage_(0.9f), defaultSaverProc_(DefWindowProcA), cubeList_(0),
-      cubeListContext_(nullptr) {}
+    : renderContext_(nullptr), addSwapHintRect_(nullptr), timerId_(0), startTick_(GetTickCount()),
+      frameSeconds_(0.0f), regionIndex_(0), regionMask_(0), cpuUsage_(0.9f),
+      defaultSaverProc_(DefWindowProcA), cubeList_(0), cubeListContext_(nullptr) {}
 
 // ---- Base operations -----------------------------------------------------------------------
 
@@ -222,8 +221,8 @@ void BasicGLWindow::stopTimer(HWND window) {
 // ---- Windows and their procedures ----------------------------------------------------------
 
 HWND BasicGLWindow::createWindow(DWORD exStyle, const char* title, DWORD style, int x, int y,
-                                 int width, int height, HWND parent, HMENU menu,
-                                 HINSTANCE instance, WORD iconId) {
+                                 int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                                 WORD iconId) {
     WNDCLASSEXA wc = {};
     wc.cbSize = sizeof(wc);
     wc.style = CS_VREDRAW | CS_HREDRAW | CS_OWNDC;
@@ -271,8 +270,7 @@ LRESULT CALLBACK BasicGLWindow::glWindowProc(HWND window, UINT message, WPARAM w
     }
 }
 
-LRESULT BasicGLWindow::saverProc(HWND window, UINT message, WPARAM wordParam,
-                                 LPARAM longParam) {
+LRESULT BasicGLWindow::saverProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam) {
     switch (message) {
     case WM_CREATE:
         if (createContext(window) != 0)

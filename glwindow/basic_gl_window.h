@@ -28,8 +28,7 @@ public:
     virtual bool shutdown();
     virtual void draw(DirtyRegion& region);
     virtual BOOL registerDialogClasses(HINSTANCE instance);
-    virtual INT_PTR configDialogProc(HWND dialog, UINT message, WPARAM wordParam,
-                                     LPARAM longParam);
+    virtual INT_PTR configDialogProc(HWND dialog, UINT message, WPARAM wordParam, LPARAM longParam);
 
     // 0, or -1 when the window must not be created: the WM_CREATE result.
     LRESULT createContext(HWND window);

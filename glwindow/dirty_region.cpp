@@ -21,7 +21,7 @@ namespace {
 
 // The rectangle list of a set region, fetched with GetRegionData into a buffer owned here.
 class RegionRects {
-  public:
+public:
     explicit RegionRects(const DirtyRegion& region) {
         const uint32_t size = region.regionData(0, nullptr);
         if (size < sizeof(RGNDATAHEADER))
@@ -53,7 +53,7 @@ class RegionRects {
         return r;
     }
 
-  private:
+private:
     DWORD* words_ = nullptr;
     const char* rects_ = nullptr;
     uint32_t count_ = 0;
@@ -88,9 +88,7 @@ bool clearInsideRects(const DirtyRegion& region, uint32_t mask) {
 
 } // namespace
 
-DirtyRegion::~DirtyRegion() {
-    reset();
-}
+DirtyRegion::~DirtyRegion() { reset(); }
 
 void DirtyRegion::addRect(const ScreenRect& rect) {
     RECT systemRect;

@@ -141,12 +141,12 @@ int runSaverWindow(HWND parent) {
 
     int result = noSaverWindowExitCode;
     if (registerSaverClass()) {
-        host.saverWindow = parent
-            ? CreateWindowExA(0, saverWindowClassName, previewTitle, previewStyle, x, y, width,
-                              height, parent, nullptr, host.instance, nullptr)
-            : CreateWindowExA(WS_EX_TOPMOST, saverWindowClassName, fullScreenTitle,
-                              fullScreenStyle, x, y, width, height, nullptr, nullptr,
-                              host.instance, nullptr);
+        host.saverWindow =
+            parent ? CreateWindowExA(0, saverWindowClassName, previewTitle, previewStyle, x, y,
+                                     width, height, parent, nullptr, host.instance, nullptr)
+                   : CreateWindowExA(WS_EX_TOPMOST, saverWindowClassName, fullScreenTitle,
+                                     fullScreenStyle, x, y, width, height, nullptr, nullptr,
+                                     host.instance, nullptr);
     }
     if (host.saverWindow) {
         if (!parent)
@@ -160,8 +160,8 @@ int runSaverWindow(HWND parent) {
 int runConfigDialog(HWND owner) {
     if (!appRegisterDialogClasses(host.instance))
         return 0;
-    return static_cast<int>(DialogBoxParamA(host.instance, MAKEINTRESOURCEA(configDialogId),
-                                            owner, appConfigDialogProc, 0));
+    return static_cast<int>(DialogBoxParamA(host.instance, MAKEINTRESOURCEA(configDialogId), owner,
+                                            appConfigDialogProc, 0));
 }
 
 void changePassword(HWND window) {

@@ -63,7 +63,8 @@ void closeWhenMovedFar(HWND window) {
     SaverHost& host = saverHost();
     POINT p;
     GetCursorPos(&p);
-    const int32_t distance = std::abs(p.x - host.lastCursorPos.x) + std::abs(p.y - host.lastCursorPos.y);
+    const int32_t distance =
+        std::abs(p.x - host.lastCursorPos.x) + std::abs(p.y - host.lastCursorPos.y);
     if (static_cast<uint32_t>(distance) > host.mouseMoveThreshold) {
         postClose(window);
         host.lastCursorPos = p;

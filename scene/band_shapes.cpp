@@ -10,9 +10,7 @@ const float beltTop = 0.4f;
 const double quarterTurn = 1.5707963267948966;
 
 // Angle of column or sector j when a quarter turn holds n of them.
-double columnAngle(unsigned j, unsigned n) {
-    return j * quarterTurn / n;
-}
+double columnAngle(unsigned j, unsigned n) { return j * quarterTurn / n; }
 
 // The point of the unit sphere at height z and angle t, issued as normal and vertex.
 void issueBeltPoint(GeometrySink& sink, float z, double t) {

@@ -1,8 +1,6 @@
 #include "scene/geometry_sink.h"
 
-void OpenGLSink::begin(GLenum mode) {
-    glBegin(mode);
-}
+void OpenGLSink::begin(GLenum mode) { glBegin(mode); }
 
 void OpenGLSink::vertex(const float point[3]) {
     // Normal first: OpenGL takes the current normal when the vertex is issued.
@@ -10,6 +8,4 @@ void OpenGLSink::vertex(const float point[3]) {
     glVertex3fv(point);
 }
 
-void OpenGLSink::end() {
-    glEnd();
-}
+void OpenGLSink::end() { glEnd(); }

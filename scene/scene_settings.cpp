@@ -42,9 +42,7 @@ void setDefaultSettings(SceneSettings& settings) {
     settings.detail = scene_defaults::detail;
 }
 
-float sizeFromSlider(int position) {
-    return static_cast<float>(position * sizeStep + sliderBase);
-}
+float sizeFromSlider(int position) { return static_cast<float>(position * sizeStep + sliderBase); }
 
 float velocityFromSlider(int position) {
     return static_cast<float>(position * velocityStep + sliderBase);

@@ -35,7 +35,8 @@ constexpr int32_t count = 3;
 constexpr int32_t shapeIndex = 11; // "- Mixed 6 -"
 constexpr uint8_t cycleColors = 1;
 constexpr uint8_t concentric = 0;
-constexpr uint32_t sizeBits = 0x3EB3DB3E; // nearest single to sizeFromSlider's value at velocity 1.5
+constexpr uint32_t sizeBits =
+    0x3EB3DB3E; // nearest single to sizeFromSlider's value at velocity 1.5
 constexpr float velocity = 1.5f;
 constexpr int32_t detail = 3;
 } // namespace scene_defaults

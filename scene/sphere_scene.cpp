@@ -42,7 +42,9 @@ float orbitAngle(float phase, int rate, float start, int offset) {
     return static_cast<float>(static_cast<double>(phase) * rate + start + offset);
 }
 
-float spinAngle(float phase, int rate) { return static_cast<float>(static_cast<double>(phase) * rate); }
+float spinAngle(float phase, int rate) {
+    return static_cast<float>(static_cast<double>(phase) * rate);
+}
 
 void setUpMaterialsAndLight() {
     const GLfloat white[] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -181,9 +183,9 @@ void SphereScene::shutdown() {
 void SphereScene::advanceTime(float frameTime) {
     previousTime_ = currentTime_;
     currentTime_ = frameTime;
-    const double phase = (static_cast<double>(frameTime) - previousTime_) *
-                             drawnVelocity(settings_.velocity) +
-                         motionPhase_;
+    const double phase =
+        (static_cast<double>(frameTime) - previousTime_) * drawnVelocity(settings_.velocity) +
+        motionPhase_;
     // An absurd stored velocity could overflow the phase; motion then stops instead of every
     // angle turning into infinity.
     if (std::isfinite(static_cast<float>(phase)))

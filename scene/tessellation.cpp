@@ -36,13 +36,9 @@ unsigned segmentNumber(unsigned detail) {
     return static_cast<unsigned>(std::pow(2.0, static_cast<double>(detail)));
 }
 
-unsigned bandNumber(unsigned n) {
-    return ((3 * n / 10) | 1) + 2;
-}
+unsigned bandNumber(unsigned n) { return ((3 * n / 10) | 1) + 2; }
 
-unsigned rowNumber(unsigned n) {
-    return n | 1;
-}
+unsigned rowNumber(unsigned n) { return n | 1; }
 
 namespace {
 

@@ -78,21 +78,23 @@ protected:
 
 TEST_F(StoredSettings, AFreshUserGetsTheDefaultsAndNoKeyIsCreated) {
     ASSERT_FALSE(settingsKeyExists());
-    EXPECT_EQ(runProbe(), "030000000B00000001010000" "3EDBB33E0000C03F03000000 6666663F 0");
+    EXPECT_EQ(runProbe(), "030000000B00000001010000"
+                          "3EDBB33E0000C03F03000000 6666663F 0");
     EXPECT_FALSE(settingsKeyExists()) << "reading the settings created the key";
 }
 
 TEST_F(StoredSettings, StoredValuesAreInForceBeforeMainRuns) {
     // count 7, shape 2 unmixed but with the mixed byte set, concentric, reserved 0xA5,
     // size 0.5, velocity 2.0, detail 5; processor usage 0.25.
-    const unsigned char record[24] = {0x07, 0, 0, 0, 0x02, 0, 0, 0, 0x01, 0x00, 0x01, 0xA5,
-                                      0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x00, 0x40,
-                                      0x05, 0, 0, 0};
+    const unsigned char record[24] = {0x07, 0,    0,    0,    0x02, 0,    0,    0,
+                                      0x01, 0x00, 0x01, 0xA5, 0x00, 0x00, 0x00, 0x3F,
+                                      0x00, 0x00, 0x00, 0x40, 0x05, 0,    0,    0};
     const float usage = 0.25f;
     store("params", record, sizeof record);
     store("CPU Power Usage", &usage, sizeof usage);
     // The stored detail differs from the default: one rebuild is pending for the first frame.
-    EXPECT_EQ(runProbe(), "0700000002000000010001A5" "0000003F0000004005000000 0000803E 1");
+    EXPECT_EQ(runProbe(), "0700000002000000010001A5"
+                          "0000003F0000004005000000 0000803E 1");
 }
 
 TEST_F(StoredSettings, ValuesOfTheWrongSizeAreIgnored) {
@@ -100,7 +102,8 @@ TEST_F(StoredSettings, ValuesOfTheWrongSizeAreIgnored) {
     const unsigned char half[2] = {0x00, 0x3F};
     store("params", shortRecord, sizeof shortRecord);
     store("CPU Power Usage", half, sizeof half);
-    EXPECT_EQ(runProbe(), "030000000B00000001010000" "3EDBB33E0000C03F03000000 6666663F 0");
+    EXPECT_EQ(runProbe(), "030000000B00000001010000"
+                          "3EDBB33E0000C03F03000000 6666663F 0");
 }
 
 } // namespace

@@ -36,8 +36,9 @@ TEST(BasicGLWindow, CreateSizeAndDestroyCallTheOperationsInOrder) {
     EXPECT_EQ(calls.back(), "shutdown");
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "shutdown"), 1);
     // Every size change through the framework's class is followed at once by a frame.
-    const auto firstResize = std::find_if(object.calls.begin(), object.calls.end(),
-                                          [](const std::string& c) { return c.rfind("resize", 0) == 0; });
+    const auto firstResize =
+        std::find_if(object.calls.begin(), object.calls.end(),
+                     [](const std::string& c) { return c.rfind("resize", 0) == 0; });
     ASSERT_NE(firstResize, object.calls.end());
     ASSERT_NE(firstResize + 1, object.calls.end());
     EXPECT_EQ(*(firstResize + 1), "draw");
@@ -250,9 +251,8 @@ TEST(BasicGLWindow, BaseDialogProcedureEndsTheDialogWithZero) {
     dialogTemplate.header.cy = 50;
     BasicGLWindow base;
     dialogObject = &base;
-    const INT_PTR result = DialogBoxIndirectParamA(GetModuleHandleA(nullptr),
-                                                   &dialogTemplate.header, nullptr,
-                                                   forwardDialogProc, 0);
+    const INT_PTR result = DialogBoxIndirectParamA(
+        GetModuleHandleA(nullptr), &dialogTemplate.header, nullptr, forwardDialogProc, 0);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(base.configDialogProc(nullptr, WM_COMMAND, 0, 0), -1);
     EXPECT_EQ(base.registerDialogClasses(nullptr), TRUE);

@@ -63,7 +63,7 @@ TEST(DirtyRegion, AddRectUnionsAsTheSystemMergesRectangles) {
 // ---- Scissored clears -----------------------------------------------------------------------
 
 class RegionClear : public testing::Test {
-  protected:
+protected:
     void SetUp() override { ASSERT_TRUE(gl.ok()); }
 
     // Orange colour and depth 0.25 everywhere; the clear values are black and depth 1.

@@ -36,9 +36,9 @@ TEST(Throttle, WaitsForTheChosenShareAndAtLeastTheMinimumPeriod) {
         DWORD frameMs, wait;
     };
     const Case cases[] = {
-        {0.9f, 10, 7},   {0.9f, 30, 3},   {0.9f, 100, 11}, {0.5f, 5, 12},  {0.5f, 10, 10},
-        {0.1f, 1, 16},   {0.1f, 10, 90},  {1.0f, 0, 17},   {1.0f, 10, 7},  {1.0f, 17, 0},
-        {1.0f, 40, 0},   {0.9f, 0, 17},   {0.1f, 0, 17},   {0.25f, 8, 24}, {0.75f, 60, 20},
+        {0.9f, 10, 7}, {0.9f, 30, 3},  {0.9f, 100, 11}, {0.5f, 5, 12},  {0.5f, 10, 10},
+        {0.1f, 1, 16}, {0.1f, 10, 90}, {1.0f, 0, 17},   {1.0f, 10, 7},  {1.0f, 17, 0},
+        {1.0f, 40, 0}, {0.9f, 0, 17},  {0.1f, 0, 17},   {0.25f, 8, 24}, {0.75f, 60, 20},
     };
     for (const Case& c : cases)
         EXPECT_EQ(throttleWait(c.frameMs, c.usage), c.wait) << c.usage << " " << c.frameMs;
@@ -209,8 +209,11 @@ TEST_F(Frames, SwapHintsAnnounceOldRectanglesBeforeTheDrawAndNewOnesAfter) {
     object.renderFrame(child);
     object.renderFrame(child);
     const std::vector<std::string> expected = {
-        "draw", "hint 10,20 11x6",                    // an unset region announces nothing first
-        "hint 10,20 11x6", "draw", "hint 40,50 41x11", // then the old one, the draw, the new one
+        "draw",
+        "hint 10,20 11x6", // an unset region announces nothing first
+        "hint 10,20 11x6",
+        "draw",
+        "hint 40,50 41x11", // then the old one, the draw, the new one
     };
     EXPECT_EQ(hintLog.events, expected);
 }

@@ -72,7 +72,7 @@ bool sameBytes(const PIXELFORMATDESCRIPTOR& a, const PIXELFORMATDESCRIPTOR& b) {
 // A device that lists the given formats, records which indices were asked for, and can fail
 // at one index or report a smaller count after its first answer.
 class ListedDevice {
-  public:
+public:
     ListedDevice(const std::vector<Format>& formats, int failAt, int shrinkTo)
         : failAt_(failAt), shrinkTo_(shrinkTo) {
         for (const Format& f : formats) {
@@ -98,7 +98,7 @@ class ListedDevice {
     const PIXELFORMATDESCRIPTOR& listed(int index) const { return listed_[index - 1]; }
     const std::vector<int>& asked() const { return asked_; }
 
-  private:
+private:
     // What a failed call leaves behind: the smallest qualifying format with every flag.
     static PIXELFORMATDESCRIPTOR wouldWinIfRead() {
         Format f(15, 16);
@@ -225,7 +225,7 @@ TEST(PixelFormatSearch, ListedFormatsGiveTheExpectedChoiceAndRequest) {
 
 // A window of its own, since a window's pixel format can be set only once.
 class FreshWindow {
-  public:
+public:
     FreshWindow() {
         WNDCLASSA wc = {};
         wc.style = CS_OWNDC;
@@ -249,7 +249,7 @@ class FreshWindow {
 
     HDC deviceContext() const { return deviceContext_; }
 
-  private:
+private:
     static constexpr const char* kClassName = "QuellmaraPixelFormatTest";
     HWND window_ = nullptr;
     HDC deviceContext_ = nullptr;

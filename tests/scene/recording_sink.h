@@ -28,7 +28,7 @@ inline bool sameBits(const Primitive& a, const Primitive& b) {
 }
 
 class RecordingSink final : public GeometrySink {
-  public:
+public:
     void begin(GLenum mode) override {
         misused_ = misused_ || open_;
         open_ = true;
@@ -63,7 +63,7 @@ class RecordingSink final : public GeometrySink {
         return all;
     }
 
-  private:
+private:
     std::vector<Primitive> primitives_;
     bool open_ = false;
     bool misused_ = false;

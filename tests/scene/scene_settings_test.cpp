@@ -177,8 +177,8 @@ TEST(StoredRecordGuards, ShapeKindAndDetailStayInsideTheirRanges) {
     const int32_t big = std::numeric_limits<int32_t>::max();
     const int32_t small = std::numeric_limits<int32_t>::min();
     const Case cases[] = {
-        {-1, 0, 0, 0}, {6, 0, 3, 5},   {big, 0, 0, 5},  {small, 0, 0, 0}, // clamped
-        {-7, 1, 0, 5}, {-1, 1, 2, 1},  {6, 1, 7, 1},    {11, 1, 2, 1},    // wrapped, never negative
+        {-1, 0, 0, 0},  {6, 0, 3, 5},     {big, 0, 0, 5}, {small, 0, 0, 0}, // clamped
+        {-7, 1, 0, 5},  {-1, 1, 2, 1},    {6, 1, 7, 1},   {11, 1, 2, 1}, // wrapped, never negative
         {big, 1, 1, 2}, {small, 1, 0, 4},                                // no overflow of p + index
     };
     for (const Case& c : cases) {

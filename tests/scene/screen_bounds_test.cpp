@@ -138,7 +138,7 @@ TEST(BoundsOfFeedback, ScansLineEntriesUpToTheMarkerAndNoFurther) {
 
 // One unit of box coordinates is one pixel; z from -1 to 1 is in view.
 class WindowSpace : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(gl.ok());
         glViewport(0, 0, gl.width(), gl.height());
@@ -257,7 +257,7 @@ TEST_F(WindowSpace, DrawOutlineIssuesEachOfTheTwelveEdgesOnce) {
 
 // Records each rectangle with the current colour at the moment it arrives.
 class RecordingCollector final : public RectCollector {
-  public:
+public:
     void addRect(const ScreenRect& rect) override {
         rects.push_back(rect);
         std::array<GLfloat, 4> c;

@@ -172,9 +172,9 @@ TEST(ObjectPose, MatchesTheIndependentModelInBothModes) {
             for (int p = 0; p < c.count; ++p) {
                 const ObjectPose got = objectPose(s, phase, 4.25f, start, p);
                 const ExpectedPose e = expectedPose(s, phase, 4.25f, start, p);
-                SCOPED_TRACE(testing::Message() << "count " << c.count << " concentric "
-                                                << int(c.concentric) << " phase " << phase
-                                                << " p " << p);
+                SCOPED_TRACE(testing::Message()
+                             << "count " << c.count << " concentric " << int(c.concentric)
+                             << " phase " << phase << " p " << p);
                 EXPECT_FLOAT_EQ(got.orbitY, e.orbitY);
                 EXPECT_FLOAT_EQ(got.orbitZ, e.orbitZ);
                 EXPECT_FLOAT_EQ(got.orbitX, e.orbitX);

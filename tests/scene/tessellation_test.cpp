@@ -47,9 +47,7 @@ RecordingSink recordShape(unsigned detail, ShapeKind kind) {
     return sink;
 }
 
-Point pointOf(const float p[3]) {
-    return Point{p[0], p[1], p[2]};
-}
+Point pointOf(const float p[3]) { return Point{p[0], p[1], p[2]}; }
 
 Point midpoint(const Point& a, const Point& b) {
     float sum[3] = {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
@@ -57,9 +55,7 @@ Point midpoint(const Point& a, const Point& b) {
     return pointOf(sum);
 }
 
-double dot(const double a[3], const double b[3]) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
+double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // Normal of the triangle (by its winding) dotted with its centroid: positive when the triangle
 // is counter-clockwise seen from outside the sphere.

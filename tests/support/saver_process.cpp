@@ -14,8 +14,8 @@ SaverProcess::SaverProcess(const std::string& arguments, const std::string& prog
     writable.push_back('\0');
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
-    if (!CreateProcessA(file.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &info_))
+    if (!CreateProcessA(file.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info_))
         info_ = PROCESS_INFORMATION{};
 }
 
