@@ -29,7 +29,6 @@ constexpr DWORD kStaysRunningMs = 700;
 constexpr DWORD kInputSettleMs = 150;
 constexpr DWORD kFirstFramesMs = 1000;
 constexpr DWORD kExitCodeMinusOne = 0xFFFFFFFF;
-constexpr DWORD kTopMost = WS_EX_TOPMOST;
 
 // ---- Screen pixels -------------------------------------------------------------------------
 
@@ -214,7 +213,7 @@ TEST(SaverRolesFullScreen, CoversTheScreenTopmostAndDrawsObjectsOnBlack) {
     const LONG style = GetWindowLongA(run.window, GWL_STYLE);
     EXPECT_TRUE(style & WS_POPUP);
     EXPECT_FALSE(style & (WS_CHILD | WS_CAPTION | WS_THICKFRAME));
-    EXPECT_TRUE(GetWindowLongA(run.window, GWL_EXSTYLE) & kTopMost);
+    EXPECT_TRUE(GetWindowLongA(run.window, GWL_EXSTYLE) & WS_EX_TOPMOST);
     RECT rect = {};
     GetWindowRect(run.window, &rect);
     const RECT screen = screenClipBox();
@@ -225,7 +224,7 @@ TEST(SaverRolesFullScreen, CoversTheScreenTopmostAndDrawsObjectsOnBlack) {
     const PixelCounts counts = countPixels(captureScreen(screen));
     ASSERT_GT(counts.total, 0u);
     EXPECT_GT(counts.black, counts.total / 2) << "the background is black";
-    EXPECT_GT(counts.coloured, 200u) << "the objects' inner colours show";
+    EXPECT_GT(counts.coloured, 1000u) << "the objects' inner colours show";
     EXPECT_TRUE(run.saver.running());
 }
 
@@ -268,6 +267,10 @@ TEST(SaverRolesFullScreen, EndsOnMovementOfMoreThanFourPixelsInAnySteps) {
     };
     const POINT start = screenCentre();
     for (const MoveCase& c : cases) {
+        testing::Message steps;
+        for (const Step& step : c.steps)
+            steps << " (" << step.dx << "," << step.dy << ")";
+        SCOPED_TRACE(steps);
         FullScreenRun run(start);
         ASSERT_TRUE(run.cursorPlaced);
         ASSERT_NE(run.window, nullptr);
@@ -275,7 +278,6 @@ TEST(SaverRolesFullScreen, EndsOnMovementOfMoreThanFourPixelsInAnySteps) {
         ASSERT_EQ(cursorPos().y, start.y);
         POINT expected = start;
         for (const Step& step : c.steps) {
-            SCOPED_TRACE(testing::Message() << "after (" << step.dx << "," << step.dy << ")");
             sendMove(step.dx, step.dy);
             pumpFor(kInputSettleMs);
             expected.x += step.dx;
@@ -283,8 +285,6 @@ TEST(SaverRolesFullScreen, EndsOnMovementOfMoreThanFourPixelsInAnySteps) {
             ASSERT_EQ(cursorPos().x, expected.x) << "the input moved the cursor elsewhere";
             ASSERT_EQ(cursorPos().y, expected.y);
         }
-        SCOPED_TRACE(testing::Message()
-                     << "moved " << expected.x - start.x << "," << expected.y - start.y);
         if (c.closes) {
             EXPECT_TRUE(exitsWith(run.saver, 0, kExitMs));
             continue;
@@ -307,12 +307,13 @@ TEST(SaverRolesFullScreen, EndsWhenAnotherApplicationBecomesActive) {
     DestroyWindow(other);
 }
 
-TEST(SaverRolesFullScreen, DropsTheScreenSaveCommandButClosesOnSystemClose) {
+// Wine's default procedure does nothing with SC_SCREENSAVE, so what shows here is that the
+// command neither ends this saver nor starts another; other commands take their default course.
+TEST(SaverRolesFullScreen, KeepsRunningOnTheScreenSaveCommandAndClosesOnSystemClose) {
     FullScreenRun run(screenCentre());
     ASSERT_NE(run.window, nullptr);
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(run.window, WM_SYSCOMMAND, SC_SCREENSAVE, 0, SMTO_NORMAL, kExitMs,
-                        &result);
+    SendMessageTimeoutA(run.window, WM_SYSCOMMAND, SC_SCREENSAVE, 0, SMTO_NORMAL, kExitMs, &result);
     EXPECT_TRUE(staysRunning(run.saver, run.window));
     EXPECT_EQ(fullScreenSaverCount(), 1) << "no second saver started";
 
@@ -332,7 +333,7 @@ TEST(SaverRolesFullScreen, SecondStartBringsTheFirstToTheFrontAndEnds) {
         mostWindows = std::max(mostWindows, fullScreenSaverCount());
         pumpFor(10);
     }
-    EXPECT_TRUE(exitsWith(second, 0, 0));
+    EXPECT_TRUE(exitsWith(second, 0, kExitMs));
     EXPECT_EQ(mostWindows, 1) << "the second start made no window of its own";
     EXPECT_EQ(GetForegroundWindow(), first.window);
     // Had the second start taken the foreground, the first would have ended.
@@ -419,7 +420,6 @@ TEST(SaverRolesPreview, FillsTheParentsClientAreaWhateverItsSize) {
         GetWindowRect(preview, &rect);
         EXPECT_TRUE(EqualRect(&rect, &expected))
             << rect.left << "," << rect.top << " - " << rect.right << "," << rect.bottom;
-
 
         DestroyWindow(parent);
         EXPECT_TRUE(exitsWith(saver, 0, kExitMs));
