@@ -29,7 +29,6 @@ constexpr DWORD settleMs = 300; // time for input and repaints to reach the dial
 constexpr const char* dialogClass = "#32770";
 constexpr const char* dialogTitle = "Quellmara v1.2";
 constexpr const char* mailErrorTitle = "Error - Failed to create message";
-constexpr const char* saverFileName = "quellmara.scr";
 constexpr const char* dllOverridesPath = "Software\\Wine\\AppDefaults\\quellmara.scr\\DllOverrides";
 constexpr const char* userSettingsKey = "Software\\Korvanel\\Quellmara\\v1.2";
 constexpr const char* makerKey = "Software\\Korvanel";
@@ -379,47 +378,6 @@ private:
     HWND dialog_ = nullptr;
 };
 
-// A fresh folder with a copy of the saver and, when asked, the stand-in messaging library
-// beside it, where the saver's LoadLibraryA looks first.
-class SaverFolder {
-public:
-    explicit SaverFolder(bool withMailLibrary) {
-        char temp[MAX_PATH] = {};
-        if (GetTempPathA(MAX_PATH, temp) == 0)
-            return;
-        folder_ = std::string(temp) + "quellmara-config-" + std::to_string(GetCurrentProcessId());
-        if (!CreateDirectoryA(folder_.c_str(), nullptr))
-            return;
-        ready_ = copy(saverFilePath(), saverFileName) &&
-                 (!withMailLibrary ||
-                  copy(std::string(MAIL_FIXTURE_DIR) + "\\MAPI32.DLL", "MAPI32.DLL"));
-    }
-    ~SaverFolder() {
-        for (const std::string& file : copied_)
-            DeleteFileA(file.c_str());
-        if (!folder_.empty())
-            RemoveDirectoryA(folder_.c_str());
-    }
-    SaverFolder(const SaverFolder&) = delete;
-    SaverFolder& operator=(const SaverFolder&) = delete;
-
-    bool ready() const { return ready_; }
-    std::string saverPath() const { return folder_ + "\\" + saverFileName; }
-
-private:
-    bool copy(const std::string& from, const char* name) {
-        const std::string to = folder_ + "\\" + name;
-        if (!CopyFileA(from.c_str(), to.c_str(), FALSE))
-            return false;
-        copied_.push_back(to);
-        return true;
-    }
-
-    std::string folder_;
-    std::vector<std::string> copied_;
-    bool ready_ = false;
-};
-
 // Dialog base units as the dialog manager applied them to the template's controls, found from
 // the OK button (190, 140, 50, 14) and the Cancel button (250, 140, 50, 14).
 struct BaseUnits {
@@ -741,7 +699,7 @@ protected:
 };
 
 TEST_F(ConfigDialogMail, OnlyTheReleaseOnTheLinkSendsTheMail) {
-    SaverFolder folder(true);
+    SaverFolder folder("config", {{std::string(MAIL_FIXTURE_DIR) + "\\MAPI32.DLL", "MAPI32.DLL"}});
     ASSERT_TRUE(folder.ready());
     const ScopedDllOverride nativeMail("mapi32", "native");
     ASSERT_TRUE(nativeMail.set());

@@ -22,7 +22,6 @@ constexpr DWORD settleMs = 150;        // time for queued input to reach the sav
 constexpr WORD anyKey = VK_SHIFT;
 constexpr DWORD_PTR noAnswer = 0xFFFF;
 
-constexpr const char* saverFileName = "quellmara.scr";
 constexpr const char* appDefaultsPath = "Software\\Wine\\AppDefaults\\quellmara.scr";
 constexpr const char* dllOverridesPath = "Software\\Wine\\AppDefaults\\quellmara.scr\\DllOverrides";
 constexpr const char* desktopPath = "Control Panel\\Desktop";
@@ -90,48 +89,6 @@ private:
     bool hadValue_ = false;
     DWORD oldType_ = 0;
     std::vector<BYTE> oldData_;
-};
-
-// A fresh folder with a copy of the saver and the stand-in libraries beside it, so the saver's
-// LoadLibraryA finds them first.
-class SaverFolder {
-public:
-    SaverFolder() {
-        char temp[MAX_PATH] = {};
-        if (GetTempPathA(MAX_PATH, temp) == 0)
-            return;
-        folder_ = std::string(temp) + "quellmara-password-" + std::to_string(GetCurrentProcessId());
-        if (!CreateDirectoryA(folder_.c_str(), nullptr))
-            return;
-        const std::string fixtures = PASSWORD_FIXTURE_DIR;
-        ready_ = copy(saverFilePath(), saverFileName) &&
-                 copy(fixtures + "\\PASSWORD.CPL", "PASSWORD.CPL") &&
-                 copy(fixtures + "\\MPR.DLL", "MPR.DLL");
-    }
-    ~SaverFolder() {
-        for (const std::string& file : copied_)
-            DeleteFileA(file.c_str());
-        if (!folder_.empty())
-            RemoveDirectoryA(folder_.c_str());
-    }
-    SaverFolder(const SaverFolder&) = delete;
-    SaverFolder& operator=(const SaverFolder&) = delete;
-
-    bool ready() const { return ready_; }
-    std::string saverPath() const { return folder_ + "\\" + saverFileName; }
-
-private:
-    bool copy(const std::string& from, const char* name) {
-        const std::string to = folder_ + "\\" + name;
-        if (!CopyFileA(from.c_str(), to.c_str(), FALSE))
-            return false;
-        copied_.push_back(to);
-        return true;
-    }
-
-    std::string folder_;
-    std::vector<std::string> copied_;
-    bool ready_ = false;
 };
 
 template <typename Condition> bool waitUntil(Condition condition, DWORD timeoutMs) {
@@ -213,7 +170,9 @@ protected:
         return foreground ? window : nullptr;
     }
 
-    SaverFolder folder_;
+    SaverFolder folder_{"password",
+                        {{std::string(PASSWORD_FIXTURE_DIR) + "\\PASSWORD.CPL", "PASSWORD.CPL"},
+                         {std::string(PASSWORD_FIXTURE_DIR) + "\\MPR.DLL", "MPR.DLL"}}};
     ScopedRegistryValue version_{appDefaultsPath, "Version"};
     ScopedRegistryValue mprOverride_{dllOverridesPath, "mpr"};
     ScopedRegistryValue usePassword_{desktopPath, usePasswordName};

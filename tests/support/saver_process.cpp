@@ -46,6 +46,33 @@ bool SaverProcess::waitForExit(DWORD timeoutMs, DWORD& exitCode) const {
     return GetExitCodeProcess(info_.hProcess, &exitCode) != 0;
 }
 
+SaverFolder::SaverFolder(const std::string& tag, const std::vector<FileCopy>& besideSaver) {
+    char temp[MAX_PATH] = {};
+    if (GetTempPathA(MAX_PATH, temp) == 0)
+        return;
+    folder_ = std::string(temp) + "quellmara-" + tag + "-" + std::to_string(GetCurrentProcessId());
+    if (!CreateDirectoryA(folder_.c_str(), nullptr))
+        return;
+    ready_ = copy(saverFilePath(), saverFileName);
+    for (const FileCopy& file : besideSaver)
+        ready_ = ready_ && copy(file.first, file.second);
+}
+
+SaverFolder::~SaverFolder() {
+    for (const std::string& file : copied_)
+        DeleteFileA(file.c_str());
+    if (!folder_.empty())
+        RemoveDirectoryA(folder_.c_str());
+}
+
+bool SaverFolder::copy(const std::string& from, const std::string& name) {
+    const std::string to = folder_ + "\\" + name;
+    if (!CopyFileA(from.c_str(), to.c_str(), FALSE))
+        return false;
+    copied_.push_back(to);
+    return true;
+}
+
 namespace {
 
 struct WindowSearch {

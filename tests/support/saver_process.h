@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // The built quellmara.scr as a Windows path.
 std::string saverFilePath();
@@ -26,6 +28,29 @@ public:
 
 private:
     PROCESS_INFORMATION info_ = {};
+};
+
+// A fresh temporary folder with a copy of the saver file and, beside it, the given files (source
+// path, name in the folder): what the saver's LoadLibraryA finds first. Removed again at the end.
+class SaverFolder {
+public:
+    using FileCopy = std::pair<std::string, std::string>;
+    SaverFolder(const std::string& tag, const std::vector<FileCopy>& besideSaver);
+    ~SaverFolder();
+    SaverFolder(const SaverFolder&) = delete;
+    SaverFolder& operator=(const SaverFolder&) = delete;
+
+    bool ready() const { return ready_; }
+    std::string saverPath() const { return folder_ + "\\" + saverFileName; }
+
+    static constexpr const char* saverFileName = "quellmara.scr";
+
+private:
+    bool copy(const std::string& from, const std::string& name);
+
+    std::string folder_;
+    std::vector<std::string> copied_;
+    bool ready_ = false;
 };
 
 // The first visible top-level window of the process with this class (and title, when given),
