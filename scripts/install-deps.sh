@@ -2,8 +2,11 @@
 # Installs, with apt-get, whatever the build and the tests need and this machine lacks.
 set -euo pipefail
 
+# Wine only recommends the X and OpenGL libraries it loads at run time; the tests need them.
 packages=(cmake ninja-build g++-mingw-w64-x86-64 mingw-w64 googletest
-          wine64 wine xvfb xauth xdotool imagemagick libgl1-mesa-dri)
+          wine64 wine xvfb xauth xdotool imagemagick
+          libgl1 libglx-mesa0 libgl1-mesa-dri libxcomposite1 libxrandr2 libxi6 libxcursor1
+          libxrender1 libxfixes3 libxinerama1 libxxf86vm1)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -15,4 +18,4 @@ echo "Installing: ${missing[*]}"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 $SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
