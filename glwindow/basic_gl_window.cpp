@@ -84,7 +84,7 @@ private:
 
 BasicGLWindow::BasicGLWindow()
     : renderContext_(nullptr), addSwapHintRect_(nullptr), timerId_(0), startTick_(GetTickCount()),
-      frameSeconds_(0.0f), regionIndex_(0), regionMask_(0), cpuUsage_(0.9f),
+      frameSeconds_(0.0f), regionIndex_(0), regionMask_(0), cpuUsage_(defaultCpuUsage),
       defaultSaverProc_(DefWindowProcA), cubeList_(0), cubeListContext_(nullptr) {}
 
 // ---- Base operations -----------------------------------------------------------------------

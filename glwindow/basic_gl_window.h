@@ -83,6 +83,9 @@ private:
 
 // Window class of the framework's own windows.
 extern const char* const basicGLWindowClassName;
+// The processor-usage fraction a window starts with (bits 0x3F666666), and the one the throttle
+// falls back to when a stored fraction means nothing.
+constexpr float defaultCpuUsage = 0.9f;
 // The frame timer's id and frame rate as every caller uses them.
 constexpr UINT_PTR frameTimerId = 1;
 constexpr unsigned previewFramesPerSecond = 24;

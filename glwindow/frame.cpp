@@ -10,7 +10,6 @@ namespace {
 constexpr DWORD minimumFramePeriodMs = 17;
 // Only a hand-edited stored fraction can make the formula's wait absurd; no wait is longer.
 constexpr double maximumThrottleWaitMs = 1000.0;
-constexpr float defaultCpuUsage = 0.9f;
 constexpr DWORD inputWakeMask = QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON;
 
 // The fraction the formula may use: above 0 up to 1. Above 1 means "take all", like 1;
