@@ -6,20 +6,20 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the descriptor is a 40-byte 
 
 namespace {
 
-const DWORD kBaseRequiredFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-const DWORD kWideningFlags = PFD_GENERIC_ACCELERATED | PFD_SWAP_EXCHANGE;
-const BYTE kMinColorBits = 15;
-const BYTE kMinDepthBits = 16;
-const UINT kDescriptorBytes = sizeof(PIXELFORMATDESCRIPTOR);
+constexpr DWORD baseRequiredFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+constexpr DWORD wideningFlags = PFD_GENERIC_ACCELERATED | PFD_SWAP_EXCHANGE;
+constexpr BYTE minColorBits = 15;
+constexpr BYTE minDepthBits = 16;
+constexpr UINT descriptorBytes = sizeof(PIXELFORMATDESCRIPTOR);
 
 bool qualifies(const PIXELFORMATDESCRIPTOR& candidate, DWORD required) {
     if (candidate.iPixelType != PFD_TYPE_RGBA)
         return false;
     if ((candidate.dwFlags & required) != required)
         return false;
-    if (candidate.cColorBits < kMinColorBits)
+    if (candidate.cColorBits < minColorBits)
         return false;
-    return candidate.cDepthBits >= kMinDepthBits;
+    return candidate.cDepthBits >= minDepthBits;
 }
 
 // A candidate replaces the best only when none of its buffer sizes is larger.
@@ -36,7 +36,7 @@ int searchPixelFormat(const DescribeFormat& describe, PIXELFORMATDESCRIPTOR& req
     int count = 1;
     int index = 0;
     int best = 0;
-    DWORD required = kBaseRequiredFlags;
+    DWORD required = baseRequiredFlags;
     while (count != 0) {
         ++index;
         if (index > count)
@@ -47,7 +47,7 @@ int searchPixelFormat(const DescribeFormat& describe, PIXELFORMATDESCRIPTOR& req
             break;
         if (!qualifies(candidate, required))
             continue;
-        required |= candidate.dwFlags & kWideningFlags;
+        required |= candidate.dwFlags & wideningFlags;
         if (best != 0 && largerInAnySize(candidate, request))
             continue;
         best = index;
@@ -58,6 +58,6 @@ int searchPixelFormat(const DescribeFormat& describe, PIXELFORMATDESCRIPTOR& req
 
 DescribeFormat describeFormatsOf(HDC deviceContext) {
     return [deviceContext](int index, PIXELFORMATDESCRIPTOR& descriptor) {
-        return DescribePixelFormat(deviceContext, index, kDescriptorBytes, &descriptor);
+        return DescribePixelFormat(deviceContext, index, descriptorBytes, &descriptor);
     };
 }

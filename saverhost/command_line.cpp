@@ -10,24 +10,24 @@
 
 namespace {
 
-constexpr unsigned char kLastBlankCode = 32; // spaces, tabs and the other control codes
-constexpr char kQuote = '"';
+constexpr unsigned char lastBlankCode = 32; // spaces, tabs and the other control codes
+constexpr char quote = '"';
 constexpr char kEmptyText[] = "";
 
 bool isBlankOrControl(char c) {
     const unsigned char code = static_cast<unsigned char>(c);
-    return code >= 1 && code <= kLastBlankCode;
+    return code >= 1 && code <= lastBlankCode;
 }
 
 const char* skipQuotedName(const char* p) {
     p = CharNextA(p);
-    while (*p != '\0' && *p != kQuote)
+    while (*p != '\0' && *p != quote)
         p = CharNextA(p);
-    return *p == kQuote ? CharNextA(p) : p;
+    return *p == quote ? CharNextA(p) : p;
 }
 
 const char* skipUnquotedName(const char* p) {
-    while (*p != '\0' && static_cast<unsigned char>(*p) > kLastBlankCode)
+    while (*p != '\0' && static_cast<unsigned char>(*p) > lastBlankCode)
         p = CharNextA(p);
     return p;
 }
@@ -49,19 +49,19 @@ const char* skipFileName(const char* commandLine) {
     if (commandLine == nullptr)
         return kEmptyText;
     const char* p =
-        *commandLine == kQuote ? skipQuotedName(commandLine) : skipUnquotedName(commandLine);
+        *commandLine == quote ? skipQuotedName(commandLine) : skipUnquotedName(commandLine);
     while (isBlankOrControl(*p))
         p = CharNextA(p);
     return p;
 }
 
 uint32_t parseWindowNumber(const char* text) {
-    constexpr uint32_t kBase = 10;
+    constexpr uint32_t decimalBase = 10;
     uint32_t value = 0;
     if (text == nullptr)
         return value;
     for (; isDigit(*text); ++text)
-        value = value * kBase + static_cast<uint32_t>(*text - '0');
+        value = value * decimalBase + static_cast<uint32_t>(*text - '0');
     return value;
 }
 
