@@ -1,5 +1,7 @@
 #include "glwindow/basic_gl_window.h"
 
+#include "glwindow/current_context.h"
+
 #include <GL/glu.h>
 
 #include <cstring>
@@ -54,31 +56,6 @@ void issueCubeFaces(float half) {
         glEnd();
     }
 }
-
-// GetDC + wglMakeCurrent around the OpenGL work of one operation, undone in reverse order.
-class CurrentContext {
-public:
-    CurrentContext(HWND window, HGLRC context)
-        : window_(window), deviceContext_(GetDC(window)),
-          current_(deviceContext_ != nullptr && context != nullptr &&
-                   wglMakeCurrent(deviceContext_, context)) {}
-    ~CurrentContext() {
-        if (current_)
-            wglMakeCurrent(nullptr, nullptr);
-        if (deviceContext_)
-            ReleaseDC(window_, deviceContext_);
-    }
-    CurrentContext(const CurrentContext&) = delete;
-    CurrentContext& operator=(const CurrentContext&) = delete;
-
-    bool isCurrent() const { return current_; }
-    HDC deviceContext() const { return deviceContext_; }
-
-private:
-    HWND window_;
-    HDC deviceContext_;
-    bool current_;
-};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "glwindow/basic_gl_window.h"
+#include "glwindow/current_context.h"
 
 namespace {
 
@@ -48,21 +49,20 @@ void BasicGLWindow::announceSwapHints() {
 
 void BasicGLWindow::renderFrame(HWND window) {
     const DWORD frameStart = GetTickCount();
-    HDC deviceContext = GetDC(window);
-    if (deviceContext && renderContext_ && wglMakeCurrent(deviceContext, renderContext_)) {
-        regionIndex_ = (regionIndex_ + 1) & regionMask_;
-        DirtyRegion& region = regions_[regionIndex_];
-        announceSwapHints(); // what this buffer showed before, cleared by this frame
-        region.clearBuffers(GL_COLOR_BUFFER_BIT);
-        frameSeconds_ = frameSecondsBetween(startTick_, GetTickCount());
-        draw(region);
-        announceSwapHints(); // what this frame drew
-        SwapBuffers(deviceContext);
-        region.clearBuffers(GL_DEPTH_BUFFER_BIT);
-        wglMakeCurrent(nullptr, nullptr);
+    {
+        CurrentContext current(window, renderContext_);
+        if (current.isCurrent()) {
+            regionIndex_ = (regionIndex_ + 1) & regionMask_;
+            DirtyRegion& region = regions_[regionIndex_];
+            announceSwapHints(); // what this buffer showed before, cleared by this frame
+            region.clearBuffers(GL_COLOR_BUFFER_BIT);
+            frameSeconds_ = frameSecondsBetween(startTick_, GetTickCount());
+            draw(region);
+            announceSwapHints(); // what this frame drew
+            SwapBuffers(current.deviceContext());
+            region.clearBuffers(GL_DEPTH_BUFFER_BIT);
+        }
     }
-    if (deviceContext)
-        ReleaseDC(window, deviceContext);
     if (GetParent(window) == nullptr)
         throttle(frameStart);
 }

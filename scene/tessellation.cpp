@@ -42,14 +42,12 @@ unsigned rowNumber(unsigned n) { return n | 1; }
 
 namespace {
 
-// The stored detail reaches the builder unchecked; 2^detail must stay within what the
-// generators are built for. Same rule as tessellationDetail, kept here for unsigned input.
+// The stored detail reaches the builder unchecked; the scene's one range rule applies to any
+// unsigned value too (a huge one counts as too high).
 unsigned clampedDetail(unsigned detail) {
-    if (detail < static_cast<unsigned>(minDetail))
-        return static_cast<unsigned>(minDetail);
-    if (detail > static_cast<unsigned>(maxDetail))
-        return static_cast<unsigned>(maxDetail);
-    return detail;
+    const int32_t asStored =
+        detail > static_cast<unsigned>(maxDetail) ? maxDetail : static_cast<int32_t>(detail);
+    return static_cast<unsigned>(tessellationDetail(asStored));
 }
 
 } // namespace
