@@ -1,25 +1,48 @@
-// The screen rectangle an object covers: OpenGL itself transforms and clips the twelve edges of
-// its box in feedback mode, under the matrices the object is drawn with, and the rectangle
-// bounds the resulting segments with a margin.
+// The screen rectangle an object covers: the twelve edges of its box, transformed by the matrices
+// the object is drawn with, clipped to the view volume and mapped to the viewport, bounded with a
+// margin.
+//
+// The edges are projected on the processor rather than by OpenGL's feedback mode: the software
+// renderer leaks memory for every batch of primitives drawn in feedback mode, and a screen saver
+// draws for hours. The clipping and mapping here are those OpenGL applies to lines, so the
+// rectangles are the ones a feedback pass reports: the arithmetic is OpenGL's, in single
+// precision and in the order its implementations work (the tests compare the two on a table of
+// random poses; they agree on all but a few in a million, where an end point lies within a
+// rounding step of a pixel edge).
 #pragma once
 
 #include <cstdint>
 
 #include "scene/screen_rect.h"
-#include "scene/shape_list.h"
+#include "scene/shape_box.h"
 
-// Twelve GL_2D line entries of five values each, then the pass-through marker's two.
-constexpr int feedbackValueCount = 62;
 // Coordinates are clamped to +-this before they become integers: far beyond any viewport, and
 // well inside what a system region and a 32-bit width hold.
 constexpr int32_t pixelCoordinateLimit = 1 << 24;
 
-// The rectangle (OpenGL window coordinates, both ends included) that the box of shape covers
-// under the current matrices and viewport; invalid (left 1, right 0) when none of it is in
-// view. Needs the context current in GL_RENDER mode; leaves the depth test enabled.
-ScreenRect projectBox(const ShapeList& shape);
+// Where a point of object coordinates lands in the window: the OpenGL matrices (column-major,
+// as OpenGL keeps them) and the viewport.
+struct ViewTransform {
+    float modelView[16];
+    float projection[16];
+    int32_t viewport[4]; // x, y, width, height
+};
 
-// The bounding rectangle, with its margin, of the line entries before the pass-through marker
-// in a GL_2D feedback buffer of which the first `written` values were filled (negative after
-// an overflow). Reads no value at or past `written`.
-ScreenRect boundsOfFeedback(const float (&values)[feedbackValueCount], int written);
+// A line segment in window coordinates (origin bottom-left, y up).
+struct WindowSegment {
+    double xa, ya, xb, yb;
+};
+
+// The matrices and viewport of the current context.
+ViewTransform currentViewTransform();
+
+// The rectangle (OpenGL window coordinates, both ends included) that the box covers under view;
+// invalid (left 1, right 0) when none of it is in view.
+ScreenRect projectBox(const ShapeBox& box, const ViewTransform& view);
+// The same under the current context's matrices and viewport. Needs the context current.
+ScreenRect projectBox(const ShapeBox& box);
+
+// The integer rectangle around the segments' end points, widened by half a pixel below and one
+// and a half above before truncation toward zero, so it holds every pixel drawn near them.
+// Segments with a NaN end point bound nothing; invalid when no segment is left.
+ScreenRect boundsOfSegments(const WindowSegment* segments, int count);

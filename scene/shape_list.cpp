@@ -19,33 +19,20 @@ void ShapeList::beginList(uint32_t number, uint32_t mode) {
 void ShapeList::endList() { glEndList(); }
 
 void ShapeList::drawWithBounds(RectCollector& region) const {
-    const ScreenRect rect = projectBox(*this);
+    const ScreenRect rect = projectBox(box_);
     glCallList(listId_);
     if (rect.isValid())
         region.addRect(rect);
 }
 
 void ShapeList::drawOutline() const {
-    const float x0 = box_.xMin, x1 = box_.xMax, y0 = box_.yMin, y1 = box_.yMax;
-    const float z0 = box_.zMin, z1 = box_.zMax;
-    glBegin(GL_LINE_LOOP); // eight edges, closing back at the first corner
-    glVertex3f(x0, y0, z0);
-    glVertex3f(x0, y0, z1);
-    glVertex3f(x0, y1, z1);
-    glVertex3f(x0, y1, z0);
-    glVertex3f(x1, y1, z0);
-    glVertex3f(x1, y1, z1);
-    glVertex3f(x1, y0, z1);
-    glVertex3f(x1, y0, z0);
+    const BoxOutline outline = outlineOf(box_);
+    glBegin(GL_LINE_LOOP); // closes back at the first corner
+    for (const float* corner : outline.loop)
+        glVertex3fv(corner);
     glEnd();
-    glBegin(GL_LINES); // the four edges the loop leaves out
-    glVertex3f(x0, y0, z0);
-    glVertex3f(x0, y1, z0);
-    glVertex3f(x1, y0, z0);
-    glVertex3f(x1, y1, z0);
-    glVertex3f(x0, y0, z1);
-    glVertex3f(x1, y0, z1);
-    glVertex3f(x0, y1, z1);
-    glVertex3f(x1, y1, z1);
+    glBegin(GL_LINES);
+    for (const float* end : outline.lines)
+        glVertex3fv(end);
     glEnd();
 }

@@ -4,10 +4,7 @@
 #include <cstdint>
 
 #include "scene/screen_rect.h"
-
-struct ShapeBox {
-    float xMin, xMax, yMin, yMax, zMin, zMax;
-};
+#include "scene/shape_box.h"
 
 class ShapeList {
 public:

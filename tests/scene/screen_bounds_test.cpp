@@ -1,14 +1,17 @@
-// Object bounds: the scan of a feedback buffer, and boxes projected by real OpenGL under
-// matrices and a viewport set here so that box coordinates are window coordinates.
+// Object bounds: the rectangle of a box's projected edges, on the processor and, as the oracle it
+// must match, by OpenGL's own feedback mode, under matrices and viewports set here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
+#include "scene/gl_headers.h"
 #include "scene/screen_bounds.h"
+#include "scene/shape_list.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {
@@ -30,108 +33,60 @@ void expectRect(const ScreenRect& got, const ScreenRect& want) {
     EXPECT_EQ(got.bottom, want.bottom);
 }
 
-// ---- The scan -------------------------------------------------------------------------------
+// ---- Bounds of window segments --------------------------------------------------------------
 
-std::vector<float> line(float xa, float ya, float xb, float yb) {
-    return {static_cast<float>(GL_LINE_TOKEN), xa, ya, xb, yb};
-}
-const std::vector<float> kMarker = {static_cast<float>(GL_PASS_THROUGH_TOKEN), 0.0f};
-
-std::vector<float> values(std::initializer_list<std::vector<float>> parts) {
-    std::vector<float> all;
-    for (const std::vector<float>& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-std::vector<float> twelveLinesWithoutMarker() {
-    std::vector<float> all;
-    for (int i = 0; i < 12; ++i) {
-        const std::vector<float> l = line(10.0f + i, 20.0f, 30.0f, 40.0f + i);
-        all.insert(all.end(), l.begin(), l.end());
-    }
-    all.push_back(3.0f); // two values that are not the marker
-    all.push_back(4.0f);
-    return all;
-}
-
-// The buffer a pass fills, followed in memory by a far-away line entry: a scan that runs past
-// the buffer's end picks it up.
-struct GuardedBuffer {
-    float values[feedbackValueCount];
-    float beyond[5];
-};
-
-constexpr int kAllWritten = std::numeric_limits<int>::min();
-
-TEST(BoundsOfFeedback, ScansLineEntriesUpToTheMarkerAndNoFurther) {
+TEST(BoundsOfSegments, TruncatedExtremesWithTheirMarginAndDefinedForAnyInput) {
     struct Case {
         const char* name;
-        std::vector<float> buffer;
-        int written; // kAllWritten: the whole of buffer
+        std::vector<WindowSegment> segments;
         ScreenRect want;
     };
-    const std::vector<float> distant = line(9000, 9000, 9500, 9500);
     const int lim = pixelCoordinateLimit;
     const Case cases[] = {
-        {"one edge",
-         values({line(100.2f, 50.0f, 200.7f, 80.4f), kMarker}),
-         kAllWritten,
-         {99, 49, 202, 81}},
-        {"end points in either order",
-         values({line(200.7f, 80.4f, 100.2f, 50.0f), kMarker}),
-         kAllWritten,
-         {99, 49, 202, 81}},
+        {"one edge", {{100.2f, 50.0f, 200.7f, 80.4f}}, {99, 49, 202, 81}},
+        {"end points in either order", {{200.7f, 80.4f, 100.2f, 50.0f}}, {99, 49, 202, 81}},
         {"x between 0 and 0.5 truncates toward zero",
-         values({line(0.3f, 10.0f, 20.0f, 10.2f), kMarker}),
-         kAllWritten,
+         {{0.3f, 10.0f, 20.0f, 10.2f}},
          {0, 9, 21, 11}},
-        {"extremes over several entries",
-         values({line(10, 10, 20, 20), line(5, 30, 15, 40), line(50, 2, 60, 3), kMarker}),
-         kAllWritten,
+        {"extremes over several segments",
+         {{10, 10, 20, 20}, {5, 30, 15, 40}, {50, 2, 60, 3}},
          {4, 1, 61, 41}},
-        {"marker only", kMarker, kAllWritten, kEmpty},
-        {"overflow", values({line(10, 10, 20, 20), kMarker}), -1, kEmpty},
-        {"stops at the marker",
-         values({line(10, 10, 20, 20), kMarker, distant}),
-         kAllWritten,
-         {9, 9, 21, 21}},
-        {"no marker: stops at what was written",
-         values({line(10, 10, 20, 20), distant}),
-         5,
-         {9, 9, 21, 21}},
-        {"a partly written entry is not read",
-         values({line(10, 10, 20, 20), distant}),
-         9,
-         {9, 9, 21, 21}},
-        {"a count beyond the buffer stops at its end",
-         twelveLinesWithoutMarker(),
-         1000,
-         {9, 19, 31, 52}},
-        {"an entry with a NaN end point is skipped",
-         values({line(10, 10, 20, 20), line(kNan, 500, 600, 700), line(5, 12, 7, 14), kMarker}),
-         kAllWritten,
+        {"no segment", {}, kEmpty},
+        {"a segment with a NaN end point is skipped",
+         {{10, 10, 20, 20}, {kNan, 500, 600, 700}, {5, 12, 7, 14}},
          {4, 9, 21, 21}},
-        {"only NaN entries", values({line(1, 2, 3, kNan), kMarker}), kAllWritten, kEmpty},
-        {"infinities are clamped",
-         values({line(-kInf, 10, kInf, 20), kMarker}),
-         kAllWritten,
-         {-lim, 9, lim, 21}},
-        {"huge values are clamped",
-         values({line(10, -1e30f, 20, 3e38f), kMarker}),
-         kAllWritten,
-         {9, -lim, 21, lim}},
+        {"only NaN segments", {{1, 2, 3, kNan}}, kEmpty},
+        {"infinities are clamped", {{-kInf, 10, kInf, 20}}, {-lim, 9, lim, 21}},
+        {"huge values are clamped", {{10, -1e30, 20, 3e38}}, {9, -lim, 21, lim}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_LE(c.buffer.size(), size_t(feedbackValueCount));
-        GuardedBuffer buffer;
-        std::fill(std::begin(buffer.values), std::end(buffer.values), 0.0f);
-        std::copy(c.buffer.begin(), c.buffer.end(), buffer.values);
-        std::copy(distant.begin(), distant.end(), buffer.beyond);
-        const int written = c.written == kAllWritten ? int(c.buffer.size()) : c.written;
-        expectRect(boundsOfFeedback(buffer.values, written), c.want);
+        expectRect(boundsOfSegments(c.segments.data(), static_cast<int>(c.segments.size())),
+                   c.want);
     }
+}
+
+// ---- The feedback pass as the oracle
+// -------------------------------------------------------------
+
+// The rectangle OpenGL's own feedback mode gives for the box: its twelve edges drawn as lines in
+// GL_2D feedback, then a pass-through marker; every line entry before the marker bounds it.
+ScreenRect feedbackRect(const ShapeList& shape) {
+    constexpr int lineEntryValues = 5; // token, then x and y of both end points
+    constexpr int bufferValues = 12 * lineEntryValues + 2;
+    GLfloat buffer[bufferValues] = {};
+    glFeedbackBuffer(bufferValues, GL_2D, buffer);
+    glRenderMode(GL_FEEDBACK);
+    glDisable(GL_DEPTH_TEST);
+    shape.drawOutline();
+    glPassThrough(0.0f);
+    glEnable(GL_DEPTH_TEST);
+    const int written = glRenderMode(GL_RENDER);
+    std::vector<WindowSegment> segments;
+    for (int i = 0; i + lineEntryValues <= written && buffer[i] != GL_PASS_THROUGH_TOKEN;
+         i += lineEntryValues)
+        segments.push_back({buffer[i + 1], buffer[i + 2], buffer[i + 3], buffer[i + 4]});
+    return boundsOfSegments(segments.data(), static_cast<int>(segments.size()));
 }
 
 // ---- Real feedback passes -------------------------------------------------------------------
@@ -176,18 +131,14 @@ TEST_F(WindowSpace, ProjectBoxBoundsTheVisiblePartOfTheEdges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expectRect(projectBox(shapeWithBox(c.box)), c.want);
-        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-        GLint mode = 0;
-        glGetIntegerv(GL_RENDER_MODE, &mode);
-        EXPECT_EQ(mode, GL_RENDER);
+        expectRect(projectBox(c.box), c.want);
+        expectRect(feedbackRect(shapeWithBox(c.box)), c.want);
     }
 }
 
 // The unit box stretched along x across the whole view, 50 pixels high about the centre: its
-// x edges clip to the viewport's width. (This Mesa drops lines whose clip coordinates are
-// beyond about 1e10 or not finite; whatever a driver hands back, the rectangle stays inside
-// the view and its margin.)
+// x edges clip to the viewport's width, however far they reach; a matrix that is not finite
+// gives a rectangle inside the view and its margin, or none.
 TEST_F(WindowSpace, ProjectBoxUnderAHugeOrNonFiniteScaleStaysInsideTheView) {
     const ScreenRect acrossTheView = {0, 45, 257, 147};
     struct Case {
@@ -201,10 +152,68 @@ TEST_F(WindowSpace, ProjectBoxUnderAHugeOrNonFiniteScaleStaysInsideTheView) {
         glLoadIdentity();
         glTranslatef(128, 96, 0);
         glScalef(c.scale, 50.0f, 0.5f);
-        const ScreenRect r = projectBox(ShapeList());
+        const ScreenRect r = projectBox(ShapeList().box());
         if (c.mustShow || r.isValid())
             expectRect(r, acrossTheView);
     }
+}
+
+// The scene's own view: boxes at random poses seen through its perspective, under several
+// viewports; the processor's rectangle is the feedback pass's, off screen, across the near and
+// far planes and behind the eye included.
+class SceneView : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(gl.ok()); }
+    GLTestContext gl{256, 192};
+};
+
+struct Viewport {
+    int x, y, width, height;
+};
+
+void setSceneProjection(const Viewport& v) {
+    glViewport(v.x, v.y, v.width, v.height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(v.width) / v.height, 0.5, 5.5);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+TEST_F(SceneView, ProjectBoxMatchesTheFeedbackPassOnRandomPoses) {
+    const Viewport viewports[] = {
+        {0, 0, 256, 192}, {0, 0, 1280, 1024}, {0, 0, 1920, 1080}, {17, 9, 333, 77}, {0, 0, 1, 1}};
+    const ShapeBox boxes[] = {{-1, 1, -1, 1, -1, 1}, {-1, 1, -1, 1, -0.4f, 0.4f}};
+    std::mt19937 random(20261218);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), angle(0.0f, 360.0f);
+    int compared = 0, visible = 0, clipped = 0;
+    for (const Viewport& v : viewports) {
+        setSceneProjection(v);
+        for (int i = 0; i < 800; ++i) {
+            glLoadIdentity();
+            gluLookAt(0.0, 0.0, 3.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0);
+            glTranslatef(2.5f * unit(random), 2.5f * unit(random), 3.2f * unit(random));
+            glRotatef(angle(random), unit(random), unit(random), unit(random) + 1.5f);
+            const float size = 0.05f + 0.8f * (unit(random) + 1.0f);
+            glScalef(size, size, size);
+            const ShapeList shape = shapeWithBox(boxes[i % 2]);
+            const ScreenRect want = feedbackRect(shape);
+            const ScreenRect got = projectBox(shape.box());
+            SCOPED_TRACE(testing::Message()
+                         << "viewport " << v.width << "x" << v.height << " pose " << i);
+            expectRect(got, want);
+            ++compared;
+            visible += want.isValid() ? 1 : 0;
+            clipped +=
+                want.isValid() && (want.left <= v.x || want.top <= v.y ||
+                                   want.right >= v.x + v.width || want.bottom >= v.y + v.height)
+                    ? 1
+                    : 0;
+        }
+    }
+    // The table reaches every kind of case: wholly in view, partly and wholly outside.
+    EXPECT_GT(visible, compared / 4);
+    EXPECT_GT(clipped, compared / 10);
+    EXPECT_GT(compared - visible, compared / 10);
 }
 
 // The edges OpenGL reports for a box, end points sorted, in window x, y and depth.
@@ -298,7 +307,7 @@ TEST_F(WindowSpace, DrawWithBoundsCallsTheListThenAddsOnlyAVisibleRectangle) {
             continue;
         }
         ASSERT_EQ(region.rects.size(), 1u);
-        expectRect(region.rects[0], projectBox(shape));
+        expectRect(region.rects[0], projectBox(shape.box()));
         EXPECT_EQ(region.colours[0][1], 0.5f) << "the rectangle follows the list call";
     }
     glDeleteLists(list, 1);

@@ -370,6 +370,11 @@ TEST_F(SceneGL, DrawFrameDrawsEveryObjectWithItsListAndPose) {
         ObjectRecorder region;
         scene.drawFrame(0.8f, region);
         ASSERT_EQ(static_cast<int>(region.objects.size()), c.count);
+        // The software renderer leaks for every batch drawn in feedback mode: a frame never
+        // hands it a feedback buffer.
+        GLvoid* feedbackBuffer = &region;
+        glGetPointerv(GL_FEEDBACK_BUFFER_POINTER, &feedbackBuffer);
+        EXPECT_EQ(feedbackBuffer, nullptr);
 
         for (int p = 0; p < c.count; ++p) {
             const ExpectedPose e =
