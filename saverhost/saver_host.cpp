@@ -62,24 +62,44 @@ bool anotherFullScreenSaverRuns() {
     return true;
 }
 
-int runMessageLoop() {
+// How often a preview makes sure that its window still exists.
+constexpr UINT windowCheckMs = 250;
+
+bool isTimerTick(const MSG& message, UINT_PTR timer) {
+    return message.message == WM_TIMER && message.hwnd == nullptr && message.wParam == timer;
+}
+
+// The saver window's messages until it is destroyed. A control panel whose process ends takes
+// the preview's window with it, and not every system tells the preview (no WM_DESTROY under
+// Wine): a thread timer, which needs no window, ends a preview whose window is gone.
+int runMessageLoop(bool isPreview) {
+    const UINT_PTR windowCheck = isPreview ? SetTimer(nullptr, 0, windowCheckMs, nullptr) : 0;
     MSG message = {};
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (windowCheck != 0 && isTimerTick(message, windowCheck)) {
+            if (!IsWindow(host.saverWindow))
+                break;
+            continue;
+        }
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-    return static_cast<int>(message.wParam);
+    if (windowCheck != 0)
+        KillTimer(nullptr, windowCheck);
+    return message.message == WM_QUIT ? static_cast<int>(message.wParam) : 0;
 }
 
-// The last word on a fault: the system decides; if it runs our handler, the system must no
-// longer believe a saver is running.
-LONG WINAPI faultFilter(EXCEPTION_POINTERS* fault) {
-    const LONG decision = UnhandledExceptionFilter(fault);
-    if (decision == EXCEPTION_EXECUTE_HANDLER) {
+// The last word on a fault that nothing caught: the system must no longer believe a saver is
+// running, and the process ends with the fault's exit code. The system's own filter is not
+// asked: it would call this filter again, and where a debugger attaches on its own it ends the
+// process before the running state is cleared. TerminateProcess, not ExitProcess: the faulting
+// thread may hold a lock that the libraries' detach code needs.
+LONG WINAPI faultFilter(EXCEPTION_POINTERS*) {
+    static volatile LONG entered = 0;
+    if (InterlockedExchange(&entered, 1) == 0) // a fault while clearing must not clear again
         setSaverRunning(FALSE);
-        ExitProcess(static_cast<UINT>(faultExitCode));
-    }
-    return decision;
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(faultExitCode));
+    return EXCEPTION_EXECUTE_HANDLER;
 }
 
 int runRole(const char* arguments) {
@@ -151,7 +171,7 @@ int runSaverWindow(HWND parent) {
     if (host.saverWindow) {
         if (!parent)
             SetForegroundWindow(host.saverWindow);
-        result = runMessageLoop();
+        result = runMessageLoop(parent != nullptr);
     }
     releasePasswordCheck();
     return result;

@@ -21,6 +21,7 @@ constexpr DWORD passwordPauseMs = 200; // no second check this soon after one en
 constexpr DWORD settleMs = 150;        // time for queued input to reach the saver
 constexpr WORD anyKey = VK_SHIFT;
 constexpr DWORD_PTR noAnswer = 0xFFFF;
+constexpr DWORD faultExitCode = 3;
 
 constexpr const char* appDefaultsPath = "Software\\Wine\\AppDefaults\\quellmara.scr";
 constexpr const char* dllOverridesPath = "Software\\Wine\\AppDefaults\\quellmara.scr\\DllOverrides";
@@ -248,6 +249,22 @@ TEST_F(PasswordGuardedSaver, WrongAnswerKeepsItRightAnswerEndsIt) {
     ASSERT_TRUE(saver.waitForExit(exitTimeoutMs, exitCode));
     EXPECT_EQ(exitCode, 0u);
     EXPECT_EQ(record(password_record::verifyCalls), 2u);
+    EXPECT_EQ(systemSaysSaverRuns(), 0);
+}
+
+// A fault that nothing in the saver catches ends it with the fault exit code, and the system no
+// longer believes a saver runs.
+TEST_F(PasswordGuardedSaver, AFaultClearsTheRunningStateAndEndsTheSaver) {
+    ASSERT_TRUE(usePassword_.setNumber(1));
+    SaverProcess saver("/s", folder_.saverPath());
+    ASSERT_TRUE(saver.started());
+    ASSERT_NE(waitForSaverWindow(saver), nullptr);
+    ASSERT_EQ(systemSaysSaverRuns(), 1);
+
+    ASSERT_TRUE(saver.injectFault());
+    DWORD exitCode = 0;
+    ASSERT_TRUE(saver.waitForExit(exitTimeoutMs, exitCode));
+    EXPECT_EQ(exitCode, faultExitCode);
     EXPECT_EQ(systemSaysSaverRuns(), 0);
 }
 

@@ -29,6 +29,7 @@ constexpr DWORD kStaysRunningMs = 700;
 constexpr DWORD kInputSettleMs = 150;
 constexpr DWORD kFirstFramesMs = 1000;
 constexpr DWORD kExitCodeMinusOne = 0xFFFFFFFF;
+constexpr DWORD kFaultExitCode = 3;
 
 // ---- Screen pixels -------------------------------------------------------------------------
 
@@ -343,6 +344,13 @@ TEST(SaverRolesFullScreen, SecondStartBringsTheFirstToTheFrontAndEnds) {
     EXPECT_TRUE(exitsWith(first.saver, 0, kExitMs));
 }
 
+TEST(SaverRolesFullScreen, AFaultEndsItWithTheFaultExitCode) {
+    FullScreenRun run(screenCentre());
+    ASSERT_NE(run.window, nullptr);
+    ASSERT_TRUE(run.saver.injectFault());
+    EXPECT_TRUE(exitsWith(run.saver, kFaultExitCode, kExitMs));
+}
+
 // ---- Preview -------------------------------------------------------------------------------
 
 LRESULT CALLBACK parentProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam) {
@@ -445,6 +453,21 @@ TEST(SaverRolesPreview, IgnoresInputAndEndsWithItsParent) {
     EXPECT_TRUE(staysRunning(saver, preview));
 
     DestroyWindow(parent);
+    EXPECT_TRUE(exitsWith(saver, 0, kExitMs));
+}
+
+// A control panel that dies without destroying its windows (its process is ended) leaves no
+// preview behind: the preview notices that its parent is gone and ends.
+TEST(SaverRolesPreview, EndsWhenItsParentsProcessIsKilled) {
+    SaverProcess panel("", PREVIEW_PARENT_PATH);
+    ASSERT_TRUE(panel.started());
+    HWND parent =
+        waitForProcessWindow(panel.processId(), "QuellmaraPreviewParent", nullptr, kSaverStartMs);
+    ASSERT_NE(parent, nullptr);
+    SaverProcess saver(argumentsFor("/p", parent));
+    ASSERT_NE(waitForPreview(parent, kSaverStartMs), nullptr);
+
+    ASSERT_TRUE(TerminateProcess(panel.processHandle(), 0));
     EXPECT_TRUE(exitsWith(saver, 0, kExitMs));
 }
 

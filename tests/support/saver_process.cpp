@@ -1,5 +1,6 @@
 #include "tests/support/saver_process.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -32,6 +33,16 @@ SaverProcess::~SaverProcess() {
 
 bool SaverProcess::running() const {
     return info_.hProcess != nullptr && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool SaverProcess::injectFault() const {
+    constexpr uintptr_t unmappedAddress = 0x10; // the lowest pages are never mapped
+    const auto nowhere = reinterpret_cast<LPTHREAD_START_ROUTINE>(unmappedAddress);
+    HANDLE thread = CreateRemoteThread(info_.hProcess, nullptr, 0, nowhere, nullptr, 0, nullptr);
+    if (thread == nullptr)
+        return false;
+    CloseHandle(thread);
+    return true;
 }
 
 bool SaverProcess::waitForExit(DWORD timeoutMs, DWORD& exitCode) const {

@@ -22,7 +22,11 @@ public:
 
     bool started() const { return info_.hProcess != nullptr; }
     DWORD processId() const { return info_.dwProcessId; }
+    HANDLE processHandle() const { return info_.hProcess; }
     bool running() const;
+    // Starts a thread in the child at an address where nothing is mapped: an access violation
+    // that no code of the child's catches.
+    bool injectFault() const;
     // The exit code once the child ended within timeoutMs; false if it still runs.
     bool waitForExit(DWORD timeoutMs, DWORD& exitCode) const;
 
