@@ -27,11 +27,6 @@ PIXELFORMATDESCRIPTOR contextRequest() {
     return request;
 }
 
-bool extensionOffered(const char* name) {
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    return extensions != nullptr && std::strstr(extensions, name) != nullptr;
-}
-
 // Each face of the cube: its outward normal and its four corners.
 void issueCubeFaces(float half) {
     struct Face {
@@ -58,6 +53,11 @@ void issueCubeFaces(float half) {
 }
 
 } // namespace
+
+bool swapHintsUsable(DWORD formatFlags, const char* extensions) {
+    return (formatFlags & PFD_SWAP_COPY) != 0 && extensions != nullptr &&
+           std::strstr(extensions, "GL_WIN_swap_hint") != nullptr;
+}
 
 BasicGLWindow::BasicGLWindow()
     : renderContext_(nullptr), addSwapHintRect_(nullptr), timerId_(0), startTick_(GetTickCount()),
@@ -130,7 +130,8 @@ LRESULT BasicGLWindow::createContext(HWND window) {
             // The selection may have left the chosen format's own flags in the request.
             regionMask_ = (request.dwFlags & PFD_SWAP_EXCHANGE) ? 1 : 0;
             if (wglMakeCurrent(deviceContext, renderContext_)) {
-                if ((request.dwFlags & PFD_SWAP_COPY) && extensionOffered("GL_WIN_swap_hint"))
+                const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+                if (swapHintsUsable(request.dwFlags, extensions))
                     addSwapHintRect_ = reinterpret_cast<AddSwapHintRectFn>(
                         reinterpret_cast<void*>(wglGetProcAddress("glAddSwapHintRectWIN")));
                 glClear(GL_DEPTH_BUFFER_BIT);

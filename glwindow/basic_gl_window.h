@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "glwindow/dirty_region.h"
 
@@ -35,7 +36,11 @@ public:
     void destroyContext(HWND window);
     void handleSize(HWND window, WPARAM sizeType, unsigned width, unsigned height);
     void renderFrame(HWND window);
-    void announceSwapHints();
+    // Appends the current region's rectangles for the driver's swap hint (nothing without the
+    // hint or with an unset region); false when the region's list cannot be read.
+    bool collectSwapHints(std::vector<ScreenRect>& hints) const;
+    // Passes each rectangle to the driver as a box one pixel wider and higher than its extent.
+    void announceSwapHints(const std::vector<ScreenRect>& hints) const;
     void startTimer(HWND window, unsigned framesPerSecond);
     void stopTimer(HWND window);
     float frameTime() const { return frameSeconds_; }
@@ -89,6 +94,11 @@ constexpr float defaultCpuUsage = 0.9f;
 // The frame timer's id and frame rate as every caller uses them.
 constexpr UINT_PTR frameTimerId = 1;
 constexpr unsigned previewFramesPerSecond = 24;
+
+// Whether a window may use the driver's swap hints: only a format that copies the back buffer on
+// a swap keeps what the hints leave out, and only a driver whose extension string names
+// "GL_WIN_swap_hint" (a plain substring test) has the entry point.
+bool swapHintsUsable(DWORD formatFlags, const char* extensions);
 
 // Seconds from the start tick to now: the tick difference in unsigned 32-bit arithmetic, so a
 // wrap of the tick count still gives the true elapsed time.

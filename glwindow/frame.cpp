@@ -9,16 +9,23 @@
 namespace {
 
 constexpr DWORD minimumFramePeriodMs = 17;
-// Only a hand-edited stored fraction can make the formula's wait absurd; no wait is longer.
-constexpr double maximumThrottleWaitMs = 1000.0;
 constexpr DWORD inputWakeMask = QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON;
+// The smallest share the configuration offers. A smaller stored fraction (only a hand-edited
+// value holds one; 1.4e-45 would make every frame wait for days) counts as this one.
+constexpr double smallestOfferedCpuUsage = static_cast<double>(0.1f);
+// The longest wait the formula may give: its conversion to a signed 32-bit count stays defined,
+// and the wait never reaches INFINITE. Input still ends it at once.
+constexpr double longestWaitMs = 2147483647.0;
 
-// The fraction the formula may use: above 0 up to 1. Above 1 means "take all", like 1;
+// The fraction the formula uses. Every fraction the configuration offers (0.1 to 1) is used as
+// it is; above 1 means "take all", like 1; a smaller positive one counts as the smallest offered;
 // zero, negative or not a number has no meaning, so the default applies.
 double usableCpuUsage(float cpuUsage) {
     if (std::isnan(cpuUsage) || cpuUsage <= 0.0f)
         return defaultCpuUsage;
-    return cpuUsage > 1.0f ? 1.0 : static_cast<double>(cpuUsage);
+    if (cpuUsage > 1.0f)
+        return 1.0;
+    return std::fmax(static_cast<double>(cpuUsage), smallestOfferedCpuUsage);
 }
 
 } // namespace
@@ -30,20 +37,26 @@ float frameSecondsBetween(DWORD startTick, DWORD now) {
 
 DWORD throttleWait(DWORD frameMs, float cpuUsage) {
     const double x = usableCpuUsage(cpuUsage);
-    double extra = frameMs * (1.0 - x) / x + 0.5;
-    if (extra > maximumThrottleWaitMs)
-        extra = maximumThrottleWaitMs;
+    const double extra = std::fmin(frameMs * (1.0 - x) / x + 0.5, longestWaitMs);
     const DWORD extraMs = static_cast<DWORD>(static_cast<int32_t>(extra));
     return frameMs + extraMs > minimumFramePeriodMs ? extraMs : minimumFramePeriodMs - frameMs;
 }
 
-void BasicGLWindow::announceSwapHints() {
-    if (addSwapHintRect_ == nullptr || !regions_[regionIndex_].hasRects())
-        return;
+bool BasicGLWindow::collectSwapHints(std::vector<ScreenRect>& hints) const {
+    const DirtyRegion& region = regions_[regionIndex_];
+    if (addSwapHintRect_ == nullptr || !region.hasRects())
+        return true;
     std::vector<ScreenRect> rects;
-    if (!regions_[regionIndex_].fetchRects(rects))
-        return; // nothing announced: the swap then brings the whole buffer
-    for (const ScreenRect& r : rects)
+    if (!region.fetchRects(rects))
+        return false;
+    hints.insert(hints.end(), rects.begin(), rects.end());
+    return true;
+}
+
+void BasicGLWindow::announceSwapHints(const std::vector<ScreenRect>& hints) const {
+    if (addSwapHintRect_ == nullptr)
+        return;
+    for (const ScreenRect& r : hints)
         addSwapHintRect_(r.left, r.top, r.width() + 1, r.height() + 1);
 }
 
@@ -54,11 +67,16 @@ void BasicGLWindow::renderFrame(HWND window) {
         if (current.isCurrent()) {
             regionIndex_ = (regionIndex_ + 1) & regionMask_;
             DirtyRegion& region = regions_[regionIndex_];
-            announceSwapHints(); // what this buffer showed before, cleared by this frame
+            // The swap must bring both the cleared old pictures and the new ones to the screen:
+            // unless both lists can be read, nothing is announced and it brings everything.
+            std::vector<ScreenRect> hints;
+            bool hintsComplete = collectSwapHints(hints); // before the clear empties the region
             region.clearBuffers(GL_COLOR_BUFFER_BIT);
             frameSeconds_ = frameSecondsBetween(startTick_, GetTickCount());
             draw(region);
-            announceSwapHints(); // what this frame drew
+            hintsComplete = hintsComplete && collectSwapHints(hints);
+            if (hintsComplete)
+                announceSwapHints(hints);
             SwapBuffers(current.deviceContext());
             region.clearBuffers(GL_DEPTH_BUFFER_BIT);
         }

@@ -36,29 +36,49 @@ TEST(Throttle, WaitsForTheChosenShareAndAtLeastTheMinimumPeriod) {
         DWORD frameMs, wait;
     };
     const Case cases[] = {
-        {0.9f, 10, 7}, {0.9f, 30, 3},  {0.9f, 100, 11}, {0.5f, 5, 12},  {0.5f, 10, 10},
-        {0.1f, 1, 16}, {0.1f, 10, 90}, {1.0f, 0, 17},   {1.0f, 10, 7},  {1.0f, 17, 0},
-        {1.0f, 40, 0}, {0.9f, 0, 17},  {0.1f, 0, 17},   {0.25f, 8, 24}, {0.75f, 60, 20},
+        {0.9f, 10, 7},
+        {0.9f, 30, 3},
+        {0.9f, 100, 11},
+        {0.5f, 5, 12},
+        {0.5f, 10, 10},
+        {0.1f, 1, 16},
+        {0.1f, 10, 90},
+        {1.0f, 0, 17},
+        {1.0f, 10, 7},
+        {1.0f, 17, 0},
+        {1.0f, 40, 0},
+        {0.9f, 0, 17},
+        {0.1f, 0, 17},
+        {0.25f, 8, 24},
+        {0.75f, 60, 20},
+        // Slow frames of a software renderer wait as long as the share demands.
+        {0.1f, 112, 1008},
+        {0.1f, 2000, 18000},
+        {0.25f, 334, 1002},
+        {0.5f, 1001, 1001},
     };
     for (const Case& c : cases)
         EXPECT_EQ(throttleWait(c.frameMs, c.usage), c.wait) << c.usage << " " << c.frameMs;
 }
 
-TEST(Throttle, AHandEditedFractionGivesABoundedWait) {
+TEST(Throttle, AHandEditedFractionGivesADefinedWait) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
+    const float tiniest = std::numeric_limits<float>::denorm_min(); // 1.4e-45, a DWORD of 1
     struct Case {
         float usage;
         DWORD frameMs, wait;
     };
     const Case cases[] = {
-        {nan, 10, 7},       // as the default 0.9
-        {0.0f, 10, 7},      // as the default
-        {-3.0f, 30, 3},     // as the default
-        {inf, 10, 7},       // as 1.0
-        {5.0f, 40, 0},      // as 1.0
-        {1e-30f, 10, 1000}, // at most a second
-        {0.001f, 500, 1000},
+        {nan, 10, 7},                     // as the default 0.9
+        {0.0f, 10, 7},                    // as the default
+        {-3.0f, 30, 3},                   // as the default
+        {inf, 10, 7},                     // as 1.0
+        {5.0f, 40, 0},                    // as 1.0
+        {1e-30f, 10, 90},                 // as the smallest offered share, 0.1
+        {tiniest, 10, 90},                // as 0.1
+        {0.001f, 500, 4500},              // as 0.1
+        {0.1f, 0xFFFFFFFFu, 0x7FFFFFFFu}, // the longest wait that converts; never INFINITE
     };
     for (const Case& c : cases)
         EXPECT_EQ(throttleWait(c.frameMs, c.usage), c.wait) << c.usage << " " << c.frameMs;
@@ -194,7 +214,7 @@ TEST_F(Frames, SingleRegionFramesClearOnlyWhatThePreviousFrameDrew) {
     EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
-TEST_F(Frames, SwapHintsAnnounceOldRectanglesBeforeTheDrawAndNewOnesAfter) {
+TEST_F(Frames, SwapHintsAnnounceTheClearedOldAndTheNewRectangles) {
     HWND child = makeChild(0);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(object.swapHintFunction(), nullptr) << "Wine's driver has no swap hint";
@@ -210,12 +230,49 @@ TEST_F(Frames, SwapHintsAnnounceOldRectanglesBeforeTheDrawAndNewOnesAfter) {
     object.renderFrame(child);
     const std::vector<std::string> expected = {
         "draw",
-        "hint 10,20 11x6", // an unset region announces nothing first
-        "hint 10,20 11x6",
+        "hint 10,20 11x6", // an unset region announces nothing old
         "draw",
-        "hint 40,50 41x11", // then the old one, the draw, the new one
+        "hint 10,20 11x6", // the old rectangle, cleared by this frame, then the new one
+        "hint 40,50 41x11",
     };
     EXPECT_EQ(hintLog.events, expected);
+}
+
+// A swap that announces only some rectangles leaves the others' old pictures on the screen:
+// when either list cannot be read, the frame announces none and the swap brings everything.
+TEST_F(Frames, SwapHintsAreAnnouncedForBothListsOrForNone) {
+    struct Case {
+        const char* name;
+        bool oldListLost, newListLost;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"both read", false, false, {"draw", "hint 10,20 11x6", "hint 40,50 41x11"}},
+        {"old list lost", true, false, {"draw"}},
+        {"new list lost", false, true, {"draw"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND child = makeChild(0);
+        ASSERT_NE(child, nullptr);
+        object.setSwapHintFunction(recordSwapHint);
+        object.mutableRegion(0).reset();
+        object.mutableRegion(0).addRect({10, 20, 20, 25}); // what the previous frame drew
+        if (c.oldListLost)
+            DeleteObject(object.mutableRegion(0).handle()); // the system forgets it
+        hintLog.events.clear();
+        object.onDraw = [&](DirtyRegion& region) {
+            hintLog.events.push_back("draw");
+            region.addRect({40, 50, 80, 60});
+            if (c.newListLost)
+                DeleteObject(region.handle());
+        };
+        object.renderFrame(child);
+        EXPECT_EQ(hintLog.events, c.expected);
+        object.onDraw = nullptr;
+        DestroyWindow(child);
+        takeQuitMessage();
+    }
 }
 
 TEST_F(Frames, AFrameWithoutRectanglesClearsEverythingAndAnnouncesNothing) {
@@ -238,6 +295,42 @@ TEST_F(Frames, AFrameWithoutRectanglesClearsEverythingAndAnnouncesNothing) {
     EXPECT_TRUE(hintLog.events.empty());
 }
 
+// After the swap the depth buffer is cleared inside this frame's rectangles, edges included,
+// and nowhere else: the next frame into this buffer draws there again.
+TEST_F(Frames, DepthIsClearedAfterTheSwapInsideTheNewRectanglesOnly) {
+    HWND child = makeChild(0);
+    ASSERT_NE(child, nullptr);
+    const ScreenRect drawn = {20, 30, 59, 49};
+    object.onDraw = [&](DirtyRegion& region) {
+        glClearDepth(0.25); // what the drawing leaves in the depth buffer
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glClearDepth(1.0);
+        region.addRect(drawn);
+    };
+    object.renderFrame(child);
+    object.onDraw = nullptr;
+
+    HDC dc = GetDC(child);
+    ASSERT_TRUE(wglMakeCurrent(dc, object.renderContext()));
+    const auto depthAt = [](int x, int y) {
+        GLfloat depth = -1.0f;
+        glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+        return depth;
+    };
+    struct Probe {
+        int x, y;
+        float depth;
+    };
+    const Probe probes[] = {
+        {20, 30, 1.0f},  {59, 49, 1.0f},  {40, 40, 1.0f}, // inside, both corners included
+        {19, 40, 0.25f}, {60, 40, 0.25f}, {40, 29, 0.25f}, {40, 50, 0.25f}, {150, 120, 0.25f},
+    };
+    for (const Probe& p : probes)
+        EXPECT_NEAR(depthAt(p.x, p.y), p.depth, 1e-3) << p.x << "," << p.y; // a 16-bit buffer
+    wglMakeCurrent(nullptr, nullptr);
+    ReleaseDC(child, dc);
+}
+
 TEST_F(Frames, FrameTimeCountsFromTheContextsCreation) {
     HWND child = makeChild(0);
     ASSERT_NE(child, nullptr);
@@ -255,7 +348,7 @@ TEST_F(Frames, APreviewChildNeverWaits) {
     const DWORD begin = GetTickCount();
     for (int i = 0; i < 3; ++i)
         object.renderFrame(child);
-    EXPECT_LT(GetTickCount() - begin, 400u);
+    EXPECT_LT(GetTickCount() - begin, 700u) << "three waits would take over 800 ms";
 }
 
 TEST(FrameThrottle, TopLevelWindowWaitsAndInputEndsTheWaitAtOnce) {
@@ -263,11 +356,11 @@ TEST(FrameThrottle, TopLevelWindowWaitsAndInputEndsTheWaitAtOnce) {
     HWND window = createTestWindow(object, 160, 120);
     ASSERT_NE(window, nullptr);
     object.setCpuUsage(0.1f);
-    object.onDraw = [](DirtyRegion&) { Sleep(60); }; // then a wait of about 540 ms
+    object.onDraw = [](DirtyRegion&) { Sleep(100); }; // then a wait of about 900 ms
     DWORD begin = GetTickCount();
     object.renderFrame(window);
     const DWORD unhurried = GetTickCount() - begin;
-    EXPECT_GE(unhurried, 450u);
+    EXPECT_GE(unhurried, 950u);
 
     // A key arrives during the wait: the frame returns at once.
     SetForegroundWindow(window);
@@ -289,7 +382,7 @@ TEST(FrameThrottle, TopLevelWindowWaitsAndInputEndsTheWaitAtOnce) {
     const DWORD interrupted = GetTickCount() - begin;
     WaitForSingleObject(presser, INFINITE);
     CloseHandle(presser);
-    EXPECT_LT(interrupted, 400u) << "input must end the wait";
+    EXPECT_LT(interrupted, 700u) << "input must end the wait";
     EXPECT_GE(interrupted, 140u);
     DestroyWindow(window);
     takeQuitMessage();
