@@ -23,7 +23,6 @@ struct SaverHost {
     ImmAssociateContextFn immAssociateContext = nullptr;
     HANDLE savedInputContext = nullptr;
     POINT lastCursorPos = {0, 0};
-    uint32_t mouseMoveThreshold = 4;
     DWORD lastCheckTick = noPasswordCheckYet;
 
     static constexpr DWORD noPasswordCheckYet = 0xFFFFFFFF;

@@ -1,8 +1,7 @@
 // The saver window's procedure and the host's default procedure behind the application's:
 // every rule that ends a full-screen saver on user input, and the 95/98/Me password request.
-#include <cstdlib>
-
 #include "app/saver_app.h"
+#include "saverhost/input_rules.h"
 #include "saverhost/saver_host.h"
 
 namespace {
@@ -50,22 +49,11 @@ LRESULT forwardToParent(HWND window, UINT message, LPARAM longParam) {
     return 1;
 }
 
-bool isDroppedSystemCommand(WPARAM command) {
-    return command == SC_NEXTWINDOW || command == SC_PREVWINDOW || command == SC_SCREENSAVE;
-}
-
-bool isCloseOnInput(UINT message) {
-    return message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_LBUTTONDOWN ||
-           message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
-}
-
 void closeWhenMovedFar(HWND window) {
     SaverHost& host = saverHost();
     POINT p;
     GetCursorPos(&p);
-    const int32_t distance =
-        std::abs(p.x - host.lastCursorPos.x) + std::abs(p.y - host.lastCursorPos.y);
-    if (static_cast<uint32_t>(distance) > host.mouseMoveThreshold) {
+    if (movedTooFar(host.lastCursorPos, p)) {
         postClose(window);
         host.lastCursorPos = p;
     }
@@ -97,7 +85,7 @@ bool applyInputRules(HWND window, UINT message, WPARAM wordParam, LRESULT& resul
         closeWhenMovedFar(window);
         break;
     default:
-        if (isCloseOnInput(message))
+        if (isKeyOrButtonPress(message))
             postClose(window);
         break;
     }
@@ -132,15 +120,6 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wordParam, LP
         if (host.isPreview)
             return forwardToParent(window, message, longParam);
         break;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-        if (host.closing)
-            return DefWindowProcA(window, message, wordParam, longParam);
-        break;
     case WM_SYSCOMMAND:
         if (!host.isPreview && isDroppedSystemCommand(wordParam))
             return 0;
@@ -151,6 +130,8 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wordParam, LP
         Sleep(0);
         break;
     default:
+        if (host.closing && isCloseOnInputMessage(message))
+            return DefWindowProcA(window, message, wordParam, longParam);
         break;
     }
     return appSaverProc(window, message, wordParam, longParam);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <memory>
 #include <random>
 
 #include "scene/gl_headers.h"
@@ -25,18 +26,6 @@ constexpr double fullTurn = 6.283185307179586;
 
 constexpr float flatBoxHalfHeight = 0.4f;
 constexpr int startAngleRange = 32767;
-
-// Three whole-degree start angles 0..360 from a generator with the range 0..32767.
-StartAngles randomStartAngles() {
-    std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(std::time(nullptr)));
-    std::uniform_int_distribution<int> draw(0, startAngleRange);
-    const auto angle = [&] { return static_cast<float>(draw(generator) * 360 / startAngleRange); };
-    StartAngles start;
-    start.y = angle();
-    start.z = angle();
-    start.x = angle();
-    return start;
-}
 
 float orbitAngle(float phase, int rate, float start, int offset) {
     return static_cast<float>(static_cast<double>(phase) * rate + start + offset);
@@ -68,6 +57,21 @@ void setUpMaterialsAndLight() {
 }
 
 } // namespace
+
+StartAngles startAnglesFrom(const StartAngleDraw& draw) {
+    const auto angle = [&] { return static_cast<float>(draw() * 360 / startAngleRange); };
+    StartAngles start;
+    start.y = angle();
+    start.z = angle();
+    start.x = angle();
+    return start;
+}
+
+StartAngleDraw seededStartAngleDraw(uint32_t seed) {
+    auto generator = std::make_shared<std::minstd_rand>(seed);
+    return
+        [generator] { return std::uniform_int_distribution<int>(0, startAngleRange)(*generator); };
+}
 
 ObjectPose objectPose(const SceneSettings& settings, float motionPhase, float currentTime,
                       const StartAngles& start, int p) {
@@ -121,7 +125,8 @@ SphereScene::SphereScene(const SceneSettings* initial)
         settings_ = *initial;
     else
         setDefaultSettings(settings_);
-    startAngles_ = randomStartAngles();
+    const auto now = static_cast<uint32_t>(std::time(nullptr)); // whole seconds suffice
+    startAngles_ = startAnglesFrom(seededStartAngleDraw(now));
 }
 
 bool SphereScene::init() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "scene/scene_settings.h"
 #include "scene/screen_rect.h"
@@ -12,6 +13,14 @@
 struct StartAngles {
     float y, z, x; // whole degrees 0..360, drawn in this order
 };
+
+// The random source of the start angles: each call gives a number 0..32767.
+using StartAngleDraw = std::function<int()>;
+// Three start angles from three draws, y first, then z, then x: each (r * 360) / 32767 in integer
+// arithmetic, so a whole degree 0..360.
+StartAngles startAnglesFrom(const StartAngleDraw& draw);
+// A generator with the range 0..32767 started from seed.
+StartAngleDraw seededStartAngleDraw(uint32_t seed);
 
 // Where and how one object is drawn in a frame; every angle in degrees.
 struct ObjectPose {
@@ -48,6 +57,8 @@ public:
     float currentTime() const { return currentTime_; }
     float motionPhase() const { return motionPhase_; }
     const StartAngles& startAngles() const { return startAngles_; }
+    // Construction draws the angles from the calendar time; a fixed moment needs fixed ones.
+    void setStartAngles(const StartAngles& start) { startAngles_ = start; }
     uint32_t listBase() const { return listBase_; }
     const ShapeList& shapeList(int kind) const { return shapeLists_[kind]; }
     bool rebuildPending() const { return rebuildLists_ != 0; }

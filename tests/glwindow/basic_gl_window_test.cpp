@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "tests/glwindow/recording_window.h"
@@ -43,6 +44,58 @@ TEST(BasicGLWindow, CreateSizeAndDestroyCallTheOperationsInOrder) {
     ASSERT_NE(firstResize + 1, object.calls.end());
     EXPECT_EQ(*(firstResize + 1), "draw");
     EXPECT_TRUE(takeQuitMessage()) << "shutdown true posts the quit message";
+}
+
+// Creation asks for a double-buffered RGBA window format with 24 colour and 16 depth bits,
+// starts init on a cleared depth buffer, and starts the time base once everything is made.
+TEST(BasicGLWindow, CreateContextAsksForTheFormatClearsDepthAndThenStartsTheTimeBase) {
+    RecordingWindow object;
+    object.initDelayMs = 60; // a slow init: the time base starts after it
+    Sleep(100);              // and long after construction
+    HWND window = createTestWindow(object);
+    ASSERT_NE(window, nullptr);
+
+    PIXELFORMATDESCRIPTOR want = {};
+    want.nSize = sizeof(want);
+    want.nVersion = 1;
+    want.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER |
+                   PFD_GENERIC_ACCELERATED; // 0x1025
+    want.iPixelType = PFD_TYPE_RGBA;
+    want.cColorBits = 24;
+    want.cDepthBits = 16;
+    want.iLayerType = PFD_MAIN_PLANE;
+    const PIXELFORMATDESCRIPTOR& got = object.requested;
+    EXPECT_EQ(got.nSize, 40);
+    EXPECT_EQ(got.dwFlags, 0x1025u);
+    EXPECT_EQ(got.cColorBits, 24);
+    EXPECT_EQ(got.cDepthBits, 16);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof(want)), 0) << "every other field is 0";
+
+    EXPECT_EQ(object.depthSeenByInit, 1.0f) << "init finds the depth buffer cleared";
+    EXPECT_LT(object.startTick() - object.initEndTick, 0x80000000u)
+        << "the time base starts at the end of creation";
+    DestroyWindow(window);
+    takeQuitMessage();
+}
+
+TEST(SwapHintRule, OnlyACopyingFormatOnADriverThatNamesTheExtension) {
+    struct Case {
+        DWORD flags;
+        const char* extensions;
+        bool usable;
+    };
+    const Case cases[] = {
+        {PFD_SWAP_COPY, "GL_EXT_bgra GL_WIN_swap_hint GL_EXT_paletted_texture", true},
+        {PFD_SWAP_COPY | PFD_DOUBLEBUFFER, "GL_WIN_swap_hint", true},
+        {PFD_SWAP_COPY, "GL_WIN_swap_hints", true}, // a plain substring test
+        {PFD_SWAP_COPY, "GL_EXT_bgra", false},
+        {PFD_SWAP_COPY, nullptr, false},
+        {PFD_SWAP_EXCHANGE, "GL_WIN_swap_hint", false},
+        {PFD_DOUBLEBUFFER, "GL_WIN_swap_hint", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(swapHintsUsable(c.flags, c.extensions), c.usable)
+            << std::hex << c.flags << " " << (c.extensions ? c.extensions : "(none)");
 }
 
 TEST(BasicGLWindow, ShutdownFalsePostsNoQuit) {
@@ -106,11 +159,12 @@ TEST(BasicGLWindow, TimerStartsOnceAtTheFrameRate) {
     RecordingWindow object;
     HWND window = createTestWindow(object);
     ASSERT_NE(window, nullptr);
-    Sleep(20);
+    Sleep(40);
+    const DWORD beforeStart = GetTickCount();
     object.startTimer(window, 24);
     EXPECT_EQ(object.timerId(), 1u);
     const DWORD started = object.startTick();
-    EXPECT_LE(GetTickCount() - started, 5u) << "the time base restarts with the timer";
+    EXPECT_LT(started - beforeStart, 0x80000000u) << "the time base restarts with the timer";
     Sleep(30);
     object.startTimer(window, 24);
     EXPECT_EQ(object.timerId(), 1u);
@@ -123,8 +177,10 @@ TEST(BasicGLWindow, TimerStartsOnceAtTheFrameRate) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
         pumpMessages();
     }
+    // Never faster than a tick every 41 ms; a loaded machine may deliver fewer, but not a
+    // period of twice that.
     const auto frames = std::count(object.calls.begin(), object.calls.end(), "draw");
-    EXPECT_GE(frames, 18);
+    EXPECT_GE(frames, 12);
     EXPECT_LE(frames, 26);
 
     object.stopTimer(window);

@@ -17,6 +17,7 @@ public:
     }
     int selectPixelFormat(HDC deviceContext, PIXELFORMATDESCRIPTOR* request) override {
         calls.push_back("selectPixelFormat");
+        requested = *request;
         const int format = BasicGLWindow::selectPixelFormat(deviceContext, request);
         if (extraFormatFlags != 0 && format != 0) {
             DescribePixelFormat(deviceContext, format, sizeof(*request), request);
@@ -26,6 +27,9 @@ public:
     }
     bool init() override {
         calls.push_back("init");
+        glReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depthSeenByInit);
+        Sleep(initDelayMs);
+        initEndTick = GetTickCount();
         return initResult;
     }
     bool shutdown() override {
@@ -45,6 +49,10 @@ public:
     bool initResult = true;
     bool shutdownResult = true;
     DWORD extraFormatFlags = 0;
+    PIXELFORMATDESCRIPTOR requested = {}; // what the window asked selectPixelFormat for
+    float depthSeenByInit = -1.0f;        // the depth buffer as init finds it
+    DWORD initDelayMs = 0;                // a slow init
+    DWORD initEndTick = 0;
     std::function<void(DirtyRegion&)> onDraw;
 };
 

@@ -308,18 +308,65 @@ TEST(SaverRolesFullScreen, EndsWhenAnotherApplicationBecomesActive) {
     DestroyWindow(other);
 }
 
-// Wine's default procedure does nothing with SC_SCREENSAVE, so what shows here is that the
-// command neither ends this saver nor starts another; other commands take their default course.
-TEST(SaverRolesFullScreen, KeepsRunningOnTheScreenSaveCommandAndClosesOnSystemClose) {
+struct SystemMessage {
+    const char* name;
+    UINT message;
+    WPARAM wordParam;
+};
+
+LRESULT sendTo(HWND window, const SystemMessage& m, LPARAM longParam = 0) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, m.message, m.wordParam, longParam, SMTO_NORMAL, kExitMs, &result);
+    return static_cast<LRESULT>(result);
+}
+
+// Power events, activation and system commands sent to the real saver window. Wine's default
+// procedure does nothing with SC_SCREENSAVE, SC_NEXTWINDOW or SC_PREVWINDOW, so what shows here
+// is that they neither end this saver nor start another (the input rules' own test shows that
+// they are dropped); a renamed saver keeps its title, by which a second start finds it.
+TEST(SaverRolesFullScreen, SystemMessagesThatKeepItRunning) {
     FullScreenRun run(screenCentre());
     ASSERT_NE(run.window, nullptr);
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(run.window, WM_SYSCOMMAND, SC_SCREENSAVE, 0, SMTO_NORMAL, kExitMs, &result);
-    EXPECT_TRUE(staysRunning(run.saver, run.window));
+    const SystemMessage kept[] = {
+        {"power: suspend request", WM_POWER, PWR_SUSPENDREQUEST},
+        {"power: resume", WM_POWER, PWR_SUSPENDRESUME},
+        {"this application activated", WM_ACTIVATEAPP, TRUE},
+        {"next window", WM_SYSCOMMAND, SC_NEXTWINDOW},
+        {"previous window", WM_SYSCOMMAND, SC_PREVWINDOW},
+        {"screen saver", WM_SYSCOMMAND, SC_SCREENSAVE},
+    };
+    for (const SystemMessage& m : kept) {
+        SCOPED_TRACE(m.name);
+        sendTo(run.window, m);
+        EXPECT_TRUE(staysRunning(run.saver, run.window));
+    }
     EXPECT_EQ(fullScreenSaverCount(), 1) << "no second saver started";
 
-    PostMessageA(run.window, WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_TRUE(exitsWith(run.saver, 0, kExitMs));
+    const SystemMessage rename = {"rename", WM_SETTEXT, 0};
+    sendTo(run.window, rename, reinterpret_cast<LPARAM>("renamed"));
+    char title[64] = {};
+    GetWindowTextA(run.window, title, sizeof(title));
+    EXPECT_STREQ(title, kFullScreenTitle);
+    EXPECT_EQ(FindWindowA(kSaverClass, kFullScreenTitle), run.window);
+    EXPECT_TRUE(staysRunning(run.saver, run.window));
+}
+
+TEST(SaverRolesFullScreen, SystemMessagesThatEndIt) {
+    const SystemMessage ending[] = {
+        {"power broadcast: suspend", WM_POWERBROADCAST, PBT_APMSUSPEND},
+        {"power broadcast: power status", WM_POWERBROADCAST, PBT_APMPOWERSTATUSCHANGE},
+        {"power broadcast: automatic resume", WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC},
+        {"power: critical resume", WM_POWER, PWR_CRITICALRESUME},
+        {"another application activated", WM_ACTIVATEAPP, FALSE},
+        {"system close", WM_SYSCOMMAND, SC_CLOSE},
+    };
+    for (const SystemMessage& m : ending) {
+        SCOPED_TRACE(m.name);
+        FullScreenRun run(screenCentre());
+        ASSERT_NE(run.window, nullptr);
+        sendTo(run.window, m);
+        EXPECT_TRUE(exitsWith(run.saver, 0, kExitMs));
+    }
 }
 
 TEST(SaverRolesFullScreen, SecondStartBringsTheFirstToTheFrontAndEnds) {

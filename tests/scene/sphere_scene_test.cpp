@@ -437,6 +437,34 @@ int differingPixels(const std::vector<unsigned char>& a, const std::vector<unsig
 }
 
 // The list draws what the generator issues at this detail, and not what it issues at another.
+TEST(SceneClock, StartAnglesMapEachDrawToAWholeDegreeInTheirOrder) {
+    struct Case {
+        std::vector<int> draws;
+        StartAngles want;
+    };
+    const Case cases[] = {
+        {{0, 16383, 32767}, {0.0f, 179.0f, 360.0f}}, // 16383 * 360 / 32767 = 179.99: truncated
+        {{91, 92, 32766}, {0.0f, 1.0f, 359.0f}},
+        {{32767, 0, 8192}, {360.0f, 0.0f, 90.0f}},
+    };
+    for (const Case& c : cases) {
+        size_t next = 0;
+        const StartAngles got = startAnglesFrom([&] { return c.draws.at(next++); });
+        EXPECT_EQ(next, 3u);
+        EXPECT_EQ(got.y, c.want.y);
+        EXPECT_EQ(got.z, c.want.z);
+        EXPECT_EQ(got.x, c.want.x);
+    }
+    // A seed gives the same draws every time, all within the generator's range.
+    const StartAngleDraw first = seededStartAngleDraw(7), second = seededStartAngleDraw(7);
+    for (int i = 0; i < 100; ++i) {
+        const int r = first();
+        EXPECT_EQ(r, second());
+        EXPECT_GE(r, 0);
+        EXPECT_LE(r, 32767);
+    }
+}
+
 void expectListHoldsDetail(const GLTestContext& gl, GLuint list, int shapeNumber, int detail) {
     const std::vector<unsigned char> drawn = shapeImage(gl, list, 0, 0);
     EXPECT_LE(differingPixels(drawn, shapeImage(gl, 0, detail, shapeNumber)), 4)
@@ -466,6 +494,76 @@ TEST_F(SceneGL, InitCompilesTheSixShapesAndFlatBoxesForTheBelts) {
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
     scene.shutdown();
     EXPECT_FALSE(glIsList(scene.listBase()));
+}
+
+using Vec4 = std::array<GLfloat, 4>;
+
+Vec4 material(GLenum face, GLenum name) {
+    Vec4 v = {-1, -1, -1, -1};
+    glGetMaterialfv(face, name, v.data());
+    return v;
+}
+
+Vec4 light0(GLenum name) {
+    Vec4 v = {-1, -1, -1, -1};
+    glGetLightfv(GL_LIGHT0, name, v.data());
+    return v;
+}
+
+// Outer surfaces matte white, inner ones coloured with white highlights of shininess 64, under
+// one point light fixed in eye coordinates; what init does not set keeps OpenGL's default.
+TEST_F(SceneGL, InitSetsMaterialsLightAndDepthTestResizeSetsViewportAndProjection) {
+    SphereScene scene;
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(3, 4, 5); // init gives the light under the identity, whatever was set before
+    ASSERT_TRUE(scene.init());
+    const Vec4 white = {1, 1, 1, 1}, black = {0, 0, 0, 1};
+    struct MaterialCase {
+        const char* name;
+        GLenum face, property;
+        Vec4 want;
+    };
+    const MaterialCase materials[] = {
+        {"front diffuse", GL_FRONT, GL_DIFFUSE, white},
+        {"front ambient", GL_FRONT, GL_AMBIENT, black},
+        {"front specular (default)", GL_FRONT, GL_SPECULAR, black},
+        {"back specular", GL_BACK, GL_SPECULAR, white},
+        {"back ambient", GL_BACK, GL_AMBIENT, black},
+        {"back diffuse (default)", GL_BACK, GL_DIFFUSE, {0.8f, 0.8f, 0.8f, 1}},
+    };
+    for (const MaterialCase& m : materials)
+        EXPECT_EQ(material(m.face, m.property), m.want) << m.name;
+    EXPECT_EQ(material(GL_BACK, GL_SHININESS)[0], 64.0f);
+    EXPECT_EQ(material(GL_FRONT, GL_SHININESS)[0], 0.0f);
+    EXPECT_EQ(light0(GL_POSITION), (Vec4{10, 10, 10, 1}));
+    EXPECT_EQ(light0(GL_AMBIENT), (Vec4{0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_EQ(light0(GL_DIFFUSE), white);
+    GLint twoSided = 0;
+    glGetIntegerv(GL_LIGHT_MODEL_TWO_SIDE, &twoSided);
+    EXPECT_EQ(twoSided, GL_TRUE);
+    for (GLenum capability : {GL_LIGHTING, GL_LIGHT0, GL_DEPTH_TEST})
+        EXPECT_TRUE(glIsEnabled(capability)) << capability;
+
+    ASSERT_TRUE(scene.resize(300, 150));
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{0, 0, 300, 150}));
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_PROJECTION);
+    // 45 degrees of view, aspect 2, near 0.5, far 5.5.
+    const double f = 1.0 / std::tan(22.5 * 3.14159265358979323846 / 180.0);
+    const double nearPlane = 0.5, farPlane = 5.5;
+    Mat want{};
+    want[0] = f / 2.0;
+    want[5] = f;
+    want[10] = (farPlane + nearPlane) / (nearPlane - farPlane);
+    want[11] = -1.0;
+    want[14] = 2.0 * farPlane * nearPlane / (nearPlane - farPlane);
+    const Mat got = readMatrix(GL_PROJECTION_MATRIX);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(got[i], want[i], 1e-5) << "element " << i;
+    scene.shutdown();
 }
 
 TEST_F(SceneGL, ADetailChangeRebuildsTheListsOnceAtTheNextFrame) {
