@@ -51,6 +51,12 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) ${PUBLISHER}"
 !define MUI_UNICON "${ICON_FILE}"
 !define MUI_ABORTWARNING
 
+; Stores ScreenSaveActive (1 or 0) and tells the running session, as the settings dialog does.
+!macro SET_SCREEN_SAVER_ACTIVE state
+  System::Call "user32::SystemParametersInfoW(i ${SPI_SETSCREENSAVEACTIVE}, i ${state}, p 0, \
+      i ${SPIF_UPDATEINIFILE}|${SPIF_SENDCHANGE}) i"
+!macroend
+
 Var useAsScreenSaver  ; install: make this saver the user's current one
 Var removeSettings    ; uninstall: also delete the user's stored settings
 Var optionBox
@@ -60,8 +66,8 @@ Var optionBox
 Page custom optionsPage optionsPageLeave
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TITLE "${PRODUCT} is installed"
-!define MUI_FINISHPAGE_TEXT "Pick $\"${PRODUCT}$\" in the screen-saver settings to change its \
-    waiting time, or press Settings there to choose its shapes and colours."
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} is now in the screen-saver settings, where you can choose \
+    it, set its waiting time, and press Settings to choose its shapes and colors."
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Open the screen-saver settings"
 !define MUI_FINISHPAGE_RUN_FUNCTION openScreenSaverSettings
@@ -128,9 +134,7 @@ FunctionEnd
 
 Function makeCurrentScreenSaver
   WriteRegStr HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE" "$SYSDIR\${SAVER_NAME}"
-  ; Stores ScreenSaveActive and tells the running session, as the settings dialog does.
-  System::Call "user32::SystemParametersInfoW(i ${SPI_SETSCREENSAVEACTIVE}, i 1, p 0, \
-      i ${SPIF_UPDATEINIFILE}|${SPIF_SENDCHANGE}) i"
+  !insertmacro SET_SCREEN_SAVER_ACTIVE 1
 FunctionEnd
 
 Function openScreenSaverSettings
@@ -189,8 +193,7 @@ Function un.resetScreenSaverIfThisOne
   ${If} $0 == $1  ; LogicLib compares texts without regard to case, as paths are
   ${OrIf} $0 == $2
     DeleteRegValue HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
-    System::Call "user32::SystemParametersInfoW(i ${SPI_SETSCREENSAVEACTIVE}, i 0, p 0, \
-        i ${SPIF_UPDATEINIFILE}|${SPIF_SENDCHANGE}) i"
+    !insertmacro SET_SCREEN_SAVER_ACTIVE 0
   ${EndIf}
 FunctionEnd
 
