@@ -1,0 +1,32 @@
+// A program started with every process it starts in turn, waited for as one: an NSIS uninstaller
+// copies itself into the temporary folder, starts the copy and ends at once, so the end of the
+// first process says little.
+#pragma once
+
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+class ProcessTree {
+public:
+    explicit ProcessTree(const std::string& commandLine);
+    ~ProcessTree(); // ends whatever still runs
+    ProcessTree(const ProcessTree&) = delete;
+    ProcessTree& operator=(const ProcessTree&) = delete;
+
+    bool started() const { return processId_ != 0; }
+
+    // True once every process of the tree has ended within timeoutMs; exitCode is then the
+    // first code other than 0 among the processes seen, or 0.
+    bool waitForAll(DWORD timeoutMs, DWORD& exitCode);
+
+private:
+    void noteNewProcesses();
+
+    HANDLE job_ = nullptr;
+    DWORD processId_ = 0;
+    std::vector<HANDLE> processes_; // kept open, so exit codes can be read after the end
+    std::set<DWORD> known_;
+};
