@@ -79,7 +79,7 @@ protected:
 
 private:
     void drawWireCube();
-    void throttle(DWORD frameStartTick) const;
+    void throttle(double frameStartMs) const;
 
     WNDPROC defaultSaverProc_;
     GLuint cubeList_;
@@ -105,4 +105,8 @@ bool swapHintsUsable(DWORD formatFlags, const char* extensions);
 float frameSecondsBetween(DWORD startTick, DWORD now);
 // Milliseconds to wait after a frame that took frameMs so that drawing takes about the share
 // cpuUsage of the time, and a frame with its wait never less than 17 ms.
-DWORD throttleWait(DWORD frameMs, float cpuUsage);
+DWORD throttleWait(double frameMs, float cpuUsage);
+// The time a frame takes, in milliseconds of a clock precise to well under one. The tick count
+// moves in steps of about 16 ms: frames shorter than a step would mostly read as 0 ms, and then
+// every share would wait the same 17 ms.
+double preciseMilliseconds();

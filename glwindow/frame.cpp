@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr DWORD minimumFramePeriodMs = 17;
+constexpr double minimumFramePeriodMs = 17.0;
 constexpr DWORD inputWakeMask = QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON;
 // The smallest share the configuration offers. A smaller stored fraction (only a hand-edited
 // value holds one; 1.4e-45 would make every frame wait for days) counts as this one.
@@ -35,11 +35,25 @@ float frameSecondsBetween(DWORD startTick, DWORD now) {
     return static_cast<float>(static_cast<double>(elapsed) * static_cast<double>(0.001f));
 }
 
-DWORD throttleWait(DWORD frameMs, float cpuUsage) {
+DWORD throttleWait(double frameMs, float cpuUsage) {
     const double x = usableCpuUsage(cpuUsage);
-    const double extra = std::fmin(frameMs * (1.0 - x) / x + 0.5, longestWaitMs);
-    const DWORD extraMs = static_cast<DWORD>(static_cast<int32_t>(extra));
-    return frameMs + extraMs > minimumFramePeriodMs ? extraMs : minimumFramePeriodMs - frameMs;
+    const double frame = std::fmax(frameMs, 0.0);
+    const double extra = std::trunc(std::fmin(frame * (1.0 - x) / x + 0.5, longestWaitMs));
+    if (frame + extra > minimumFramePeriodMs)
+        return static_cast<DWORD>(extra);
+    // Rounded up, so that a frame with its wait never takes less than the minimum period.
+    return static_cast<DWORD>(std::ceil(minimumFramePeriodMs - frame));
+}
+
+double preciseMilliseconds() {
+    static const double countsPerMs = [] {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        return static_cast<double>(frequency.QuadPart) / 1000.0;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / countsPerMs;
 }
 
 bool BasicGLWindow::collectSwapHints(std::vector<ScreenRect>& hints) const {
@@ -61,7 +75,7 @@ void BasicGLWindow::announceSwapHints(const std::vector<ScreenRect>& hints) cons
 }
 
 void BasicGLWindow::renderFrame(HWND window) {
-    const DWORD frameStart = GetTickCount();
+    const double frameStartMs = preciseMilliseconds();
     {
         CurrentContext current(window, renderContext_);
         if (current.isCurrent()) {
@@ -82,10 +96,10 @@ void BasicGLWindow::renderFrame(HWND window) {
         }
     }
     if (GetParent(window) == nullptr)
-        throttle(frameStart);
+        throttle(frameStartMs);
 }
 
-void BasicGLWindow::throttle(DWORD frameStartTick) const {
-    const DWORD frameMs = GetTickCount() - frameStartTick;
+void BasicGLWindow::throttle(double frameStartMs) const {
+    const double frameMs = preciseMilliseconds() - frameStartMs;
     MsgWaitForMultipleObjects(0, nullptr, TRUE, throttleWait(frameMs, cpuUsage_), inputWakeMask);
 }

@@ -1,6 +1,7 @@
 #include "glwindow/pixel_format.h"
 
 #include <cstring>
+#include <utility>
 
 static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the descriptor is a 40-byte record");
 
@@ -32,10 +33,12 @@ bool largerInAnySize(const PIXELFORMATDESCRIPTOR& candidate, const PIXELFORMATDE
 
 } // namespace
 
-int searchPixelFormat(const DescribeFormat& describe, PIXELFORMATDESCRIPTOR& request) {
+int searchPixelFormat(const DescribeFormat& describe, const SampleCount& samples,
+                      PIXELFORMATDESCRIPTOR& request) {
     int count = 1;
     int index = 0;
     int best = 0;
+    int bestSamples = 0;
     DWORD required = baseRequiredFlags;
     while (count != 0) {
         ++index;
@@ -48,9 +51,11 @@ int searchPixelFormat(const DescribeFormat& describe, PIXELFORMATDESCRIPTOR& req
         if (!qualifies(candidate, required))
             continue;
         required |= candidate.dwFlags & wideningFlags;
-        if (best != 0 && largerInAnySize(candidate, request))
+        const int candidateSamples = samples(index);
+        if (best != 0 && (largerInAnySize(candidate, request) || candidateSamples > bestSamples))
             continue;
         best = index;
+        bestSamples = candidateSamples;
         std::memcpy(&request, &candidate, sizeof request);
     }
     return best;
@@ -59,5 +64,12 @@ int searchPixelFormat(const DescribeFormat& describe, PIXELFORMATDESCRIPTOR& req
 DescribeFormat describeFormatsOf(HDC deviceContext) {
     return [deviceContext](int index, PIXELFORMATDESCRIPTOR& descriptor) {
         return DescribePixelFormat(deviceContext, index, descriptorBytes, &descriptor);
+    };
+}
+
+SampleCount sampleCountsFrom(std::vector<int> counts) {
+    return [counts = std::move(counts)](int index) {
+        const bool listed = index >= 1 && static_cast<size_t>(index) <= counts.size();
+        return listed ? counts[static_cast<size_t>(index) - 1] : 0;
     };
 }

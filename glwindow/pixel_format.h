@@ -6,14 +6,26 @@
 #include <windows.h>
 
 #include <functional>
+#include <vector>
 
 // "Describe format i": fills the descriptor and returns the number of formats the device
 // offers, or 0 on failure (then the descriptor is not looked at).
 using DescribeFormat = std::function<int(int index, PIXELFORMATDESCRIPTOR& descriptor)>;
 
+// "How many multisample samples has format i": 0 for a format without sample buffers, or when
+// the driver cannot tell.
+using SampleCount = std::function<int(int index)>;
+
 // Walks formats 1, 2, ... as long as describe reports them. Returns the chosen index and
-// leaves its descriptor in request, or 0 with request unchanged when none qualifies.
-int searchPixelFormat(const DescribeFormat& describe, PIXELFORMATDESCRIPTOR& request);
+// leaves its descriptor in request, or 0 with request unchanged when none qualifies. A format
+// with more samples than the best loses as one with a larger size does, so a format without
+// multisampling is kept when one ties with it: the descriptor cannot show samples, and a
+// multisampled format costs several times the drawing time for pictures that need none.
+int searchPixelFormat(const DescribeFormat& describe, const SampleCount& samples,
+                      PIXELFORMATDESCRIPTOR& request);
+
+// The counts of formats 1, 2, ... from a list; 0 past its end.
+SampleCount sampleCountsFrom(std::vector<int> counts);
 
 // The real source: DescribePixelFormat on a device context.
 DescribeFormat describeFormatsOf(HDC deviceContext);

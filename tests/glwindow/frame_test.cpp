@@ -61,6 +61,24 @@ TEST(Throttle, WaitsForTheChosenShareAndAtLeastTheMinimumPeriod) {
         EXPECT_EQ(throttleWait(c.frameMs, c.usage), c.wait) << c.usage << " " << c.frameMs;
 }
 
+// Frames are timed on a precise clock: a fraction of a millisecond counts toward the share, and
+// the wait up to the minimum period is rounded up, so no frame is shorter than 17 ms.
+TEST(Throttle, FractionsOfAMillisecondCount) {
+    struct Case {
+        float usage;
+        double frameMs;
+        DWORD wait;
+    };
+    const Case cases[] = {
+        {1.0f, 3.6, 14},  {1.0f, 16.5, 1}, {0.5f, 5.5, 12},   {0.1f, 2.6, 23},
+        {0.25f, 0.7, 17}, {0.9f, 16.2, 2}, {0.75f, 30.9, 10},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(throttleWait(c.frameMs, c.usage), c.wait) << c.usage << " " << c.frameMs;
+    for (double frame = 0.0; frame < 17.0; frame += 0.37)
+        EXPECT_GE(frame + throttleWait(frame, 1.0f), 17.0) << frame;
+}
+
 TEST(Throttle, AHandEditedFractionGivesADefinedWait) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();

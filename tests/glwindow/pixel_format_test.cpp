@@ -4,7 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "glwindow/format_samples.h"
 #include "glwindow/pixel_format.h"
+
+#include <GL/gl.h>
 
 namespace {
 
@@ -120,6 +123,7 @@ struct SearchCase {
     int calls;      // describe is asked for exactly 1..calls
     int failAt = 0; // index whose describe fails
     int shrinkTo = 0;
+    std::vector<int> samples = {}; // of formats 1, 2, ...; none listed: the driver cannot tell
 };
 
 std::vector<SearchCase> searchCases() {
@@ -195,6 +199,48 @@ std::vector<SearchCase> searchCases() {
          1,
          2,
          2},
+        {"a multisampled tie loses as a larger size does",
+         {Format(24, 24), Format(24, 24)},
+         1,
+         2,
+         0,
+         0,
+         {0, 4}},
+        {"a later tie without samples replaces a multisampled best",
+         {Format(24, 24), Format(24, 24)},
+         2,
+         2,
+         0,
+         0,
+         {4, 0}},
+        {"of multisampled ties the fewest samples, the later on a tie",
+         {Format(24, 24), Format(24, 24), Format(24, 24), Format(24, 24)},
+         4,
+         4,
+         0,
+         0,
+         {4, 2, 8, 2}},
+        {"a smaller format with samples does not replace a larger one without",
+         {Format(32, 24), Format(16, 16)},
+         1,
+         2,
+         0,
+         0,
+         {0, 4}},
+        {"a smaller format without samples replaces a larger multisampled one",
+         {Format(32, 24), Format(16, 16)},
+         2,
+         2,
+         0,
+         0,
+         {4, 0}},
+        {"a multisampled exchanging format loses, yet still bars non-exchanging ones",
+         {Format(16, 16), Format(16, 16).plusFlags(exchange), Format(16, 16)},
+         1,
+         3,
+         0,
+         0,
+         {0, 4, 0}},
     };
 }
 
@@ -207,7 +253,7 @@ TEST(PixelFormatSearch, ListedFormatsGiveTheExpectedChoiceAndRequest) {
         };
         PIXELFORMATDESCRIPTOR request = windowRequest();
 
-        const int chosen = searchPixelFormat(describe, request);
+        const int chosen = searchPixelFormat(describe, sampleCountsFrom(c.samples), request);
 
         EXPECT_EQ(chosen, c.expected);
         std::vector<int> expectedAsks;
@@ -255,15 +301,25 @@ private:
     HDC deviceContext_ = nullptr;
 };
 
-TEST(PixelFormatSearch, WineFormatListGivesAQualifyingFormatThatCarriesAContext) {
+// Wine's driver lists 4x-multisampled formats that tie with plain ones on every size the
+// descriptor shows, the multisampled ones last: without the samples the tie rule takes one.
+TEST(PixelFormatSearch, WineFormatListGivesAQualifyingFormatWithoutSamplesThatCarriesAContext) {
     FreshWindow window;
     const HDC dc = window.deviceContext();
     ASSERT_NE(dc, nullptr);
+    const std::vector<int> samples = queryFormatSamples(dc);
+    ASSERT_FALSE(samples.empty()) << "the driver tells the samples of its formats";
+    EXPECT_EQ(static_cast<int>(samples.size()), DescribePixelFormat(dc, 1, 0, nullptr));
+    PIXELFORMATDESCRIPTOR blind = windowRequest();
+    const int blindChoice = searchPixelFormat(describeFormatsOf(dc), sampleCountsFrom({}), blind);
+    ASSERT_GT(blindChoice, 0);
+    EXPECT_GT(samples[blindChoice - 1], 0) << "this driver would give a multisampled format";
     PIXELFORMATDESCRIPTOR request = windowRequest();
 
-    const int chosen = searchPixelFormat(describeFormatsOf(dc), request);
+    const int chosen = searchPixelFormat(describeFormatsOf(dc), sampleCountsFrom(samples), request);
 
     ASSERT_GT(chosen, 0);
+    EXPECT_EQ(samples[chosen - 1], 0);
     EXPECT_EQ(request.iPixelType, PFD_TYPE_RGBA);
     EXPECT_EQ(request.dwFlags & kWindowGLDouble, kWindowGLDouble);
     EXPECT_GE(request.cColorBits, 15);
@@ -271,12 +327,18 @@ TEST(PixelFormatSearch, WineFormatListGivesAQualifyingFormatThatCarriesAContext)
     PIXELFORMATDESCRIPTOR described = {};
     ASSERT_NE(DescribePixelFormat(dc, chosen, static_cast<UINT>(sizeof described), &described), 0);
     EXPECT_TRUE(sameBytes(request, described));
+    EXPECT_TRUE(sameBytes(blind, request)) << "the same sizes and flags as the blind choice";
 
     ASSERT_TRUE(SetPixelFormat(dc, chosen, &request));
     const HGLRC context = wglCreateContext(dc);
-    EXPECT_NE(context, nullptr);
-    if (context)
-        wglDeleteContext(context);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    GLint sampleBuffers = -1;
+    constexpr GLenum sampleBuffersQuery = 0x80A8; // GL_SAMPLE_BUFFERS, OpenGL 1.3
+    glGetIntegerv(sampleBuffersQuery, &sampleBuffers);
+    EXPECT_EQ(sampleBuffers, 0) << "the context itself has no sample buffers";
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(context);
 }
 
 } // namespace
