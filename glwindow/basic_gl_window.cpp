@@ -4,28 +4,12 @@
 
 #include <GL/glu.h>
 
-#include <cstring>
-
 const char* const basicGLWindowClassName = "BASIC_OPENGL_WINDOW";
 
 namespace {
 
-constexpr DWORD requestFlags =
-    PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_GENERIC_ACCELERATED;
 constexpr unsigned cubeEdge = 1;
 constexpr float cubeDegreesPerSecond = 30.0f;
-
-PIXELFORMATDESCRIPTOR contextRequest() {
-    PIXELFORMATDESCRIPTOR request = {};
-    request.nSize = sizeof(request);
-    request.nVersion = 1;
-    request.dwFlags = requestFlags;
-    request.iPixelType = PFD_TYPE_RGBA;
-    request.cColorBits = 24;
-    request.cDepthBits = 16;
-    request.iLayerType = PFD_MAIN_PLANE;
-    return request;
-}
 
 // Each face of the cube: its outward normal and its four corners.
 void issueCubeFaces(float half) {
@@ -53,11 +37,6 @@ void issueCubeFaces(float half) {
 }
 
 } // namespace
-
-bool swapHintsUsable(DWORD formatFlags, const char* extensions) {
-    return (formatFlags & PFD_SWAP_COPY) != 0 && extensions != nullptr &&
-           std::strstr(extensions, "GL_WIN_swap_hint") != nullptr;
-}
 
 BasicGLWindow::BasicGLWindow()
     : renderContext_(nullptr), addSwapHintRect_(nullptr), timerId_(0), startTick_(GetTickCount()),
@@ -117,56 +96,7 @@ INT_PTR BasicGLWindow::configDialogProc(HWND dialog, UINT message, WPARAM, LPARA
     return -1;
 }
 
-// ---- Context life cycle ------------------------------------------------------------------
-
-LRESULT BasicGLWindow::createContext(HWND window) {
-    PIXELFORMATDESCRIPTOR request = contextRequest();
-    bool initOk = false;
-    HDC deviceContext = GetDC(window);
-    const int format = selectPixelFormat(deviceContext, &request);
-    if (deviceContext && SetPixelFormat(deviceContext, format, &request)) {
-        renderContext_ = wglCreateContext(deviceContext);
-        if (renderContext_) {
-            // The selection may have left the chosen format's own flags in the request.
-            regionMask_ = (request.dwFlags & PFD_SWAP_EXCHANGE) ? 1 : 0;
-            if (wglMakeCurrent(deviceContext, renderContext_)) {
-                const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-                if (swapHintsUsable(request.dwFlags, extensions))
-                    addSwapHintRect_ = reinterpret_cast<AddSwapHintRectFn>(
-                        reinterpret_cast<void*>(wglGetProcAddress("glAddSwapHintRectWIN")));
-                glClear(GL_DEPTH_BUFFER_BIT);
-                initOk = init();
-                wglMakeCurrent(nullptr, nullptr);
-            }
-        }
-    }
-    if (deviceContext)
-        ReleaseDC(window, deviceContext);
-    startTick_ = GetTickCount();
-    if (renderContext_ != nullptr && initOk)
-        return 0;
-    // The window will not exist, and not every system sends it WM_DESTROY: undo the context here.
-    if (renderContext_ != nullptr)
-        wglDeleteContext(renderContext_);
-    renderContext_ = nullptr;
-    addSwapHintRect_ = nullptr;
-    return -1;
-}
-
-void BasicGLWindow::destroyContext(HWND window) {
-    {
-        CurrentContext current(window, renderContext_);
-        if (current.isCurrent()) {
-            stopTimer(window);
-            if (shutdown())
-                PostQuitMessage(0);
-        }
-    }
-    if (renderContext_)
-        wglDeleteContext(renderContext_);
-    renderContext_ = nullptr;
-    addSwapHintRect_ = nullptr;
-}
+// ---- Size changes --------------------------------------------------------------------------
 
 void BasicGLWindow::handleSize(HWND window, WPARAM sizeType, unsigned width, unsigned height) {
     if (sizeType == SIZE_MINIMIZED)
@@ -253,7 +183,7 @@ LRESULT BasicGLWindow::saverProc(HWND window, UINT message, WPARAM wordParam, LP
     case WM_CREATE:
         if (createContext(window) != 0)
             return -1;
-        if (GetParent(window) != nullptr) // the preview child draws on its timer
+        if (isTimerDriven(window))
             startTimer(window, previewFramesPerSecond);
         return 0;
     case WM_DESTROY:
@@ -263,7 +193,7 @@ LRESULT BasicGLWindow::saverProc(HWND window, UINT message, WPARAM wordParam, LP
         handleSize(window, wordParam, LOWORD(longParam), HIWORD(longParam));
         return 0;
     case WM_PAINT:
-        if (GetParent(window) != nullptr)
+        if (isTimerDriven(window))
             break;
         // Never validated: the system sends the next paint as soon as the queue is empty.
         renderFrame(window);

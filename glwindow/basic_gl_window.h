@@ -1,6 +1,7 @@
 // Binds one OpenGL rendering context to one window and turns the window's messages into seven
 // virtual operations that a derived class fills in. The base operations draw a turning wire
-// cube. Frames (dirty-rectangle clears, swap hints, frame time, throttle) are in frame.cpp.
+// cube. The rendering context is made and released in gl_context.cpp; frames (dirty-rectangle
+// clears, swap hints, frame time, throttle) are in frame.cpp.
 #pragma once
 
 #include <windows.h>
@@ -18,7 +19,7 @@ using AddSwapHintRectFn = void(APIENTRY*)(GLint x, GLint y, GLsizei width, GLsiz
 class BasicGLWindow {
 public:
     BasicGLWindow();
-    ~BasicGLWindow() = default;
+    virtual ~BasicGLWindow() = default;
     BasicGLWindow(const BasicGLWindow&) = delete;
     BasicGLWindow& operator=(const BasicGLWindow&) = delete;
 
@@ -78,6 +79,9 @@ protected:
     float cpuUsage_;
 
 private:
+    // Pixel format, context, swap hints, init: false at the first step that fails.
+    bool makeContext(HWND window);
+    void releaseContext();
     void drawWireCube();
     void throttle(double frameStartMs) const;
 
@@ -94,6 +98,10 @@ constexpr float defaultCpuUsage = 0.9f;
 // The frame timer's id and frame rate as every caller uses them.
 constexpr UINT_PTR frameTimerId = 1;
 constexpr unsigned previewFramesPerSecond = 24;
+
+// A child window (a preview) draws on its timer and never waits; a top-level one draws on every
+// paint message and waits as its processor share demands.
+inline bool isTimerDriven(HWND window) { return GetParent(window) != nullptr; }
 
 // Whether a window may use the driver's swap hints: only a format that copies the back buffer on
 // a swap keeps what the hints leave out, and only a driver whose extension string names

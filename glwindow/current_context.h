@@ -19,6 +19,13 @@ public:
     CurrentContext(const CurrentContext&) = delete;
     CurrentContext& operator=(const CurrentContext&) = delete;
 
+    // Makes a context made inside the bracket current on its device context.
+    bool makeCurrent(HGLRC context) {
+        if (!current_ && deviceContext_ != nullptr && context != nullptr)
+            current_ = wglMakeCurrent(deviceContext_, context) != FALSE;
+        return current_;
+    }
+
     bool isCurrent() const { return current_; }
     HDC deviceContext() const { return deviceContext_; }
 

@@ -95,7 +95,7 @@ void BasicGLWindow::renderFrame(HWND window) {
             region.clearBuffers(GL_DEPTH_BUFFER_BIT);
         }
     }
-    if (GetParent(window) == nullptr)
+    if (!isTimerDriven(window))
         throttle(frameStartMs);
 }
 

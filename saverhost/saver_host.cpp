@@ -3,6 +3,7 @@
 #include "app/saver_app.h"
 #include "config/config_dialog.h"
 #include "saverhost/command_line.h"
+#include "saverhost/saver_window.h"
 
 const char* const saverWindowClassName = "WindowsScreenSaverClass";
 const char* const fullScreenTitle = "Screen Saver";
@@ -109,26 +110,26 @@ int runRole(const char* arguments) {
         return runConfigDialog(nullptr);
     case SaverRole::ChangePassword:
         if (!host.isWin9x)
-            return -1;
+            return roleNotRunExitCode;
         changePassword(ownerFor(request.windowNumber));
         return 0;
     case SaverRole::Configure:
         return runConfigDialog(ownerFor(request.windowNumber));
     case SaverRole::Preview: {
         HWND parent = windowOrNull(request.windowNumber);
-        return parent ? runSaverWindow(parent) : -1;
+        return parent ? runSaverWindow(parent) : roleNotRunExitCode;
     }
     case SaverRole::FullScreen:
         return runSaverWindow(nullptr);
     case SaverRole::Unknown:
         break;
     }
-    return -1;
+    return roleNotRunExitCode;
 }
 
 } // namespace
 
-SaverHost& saverHost() { return host; }
+const SaverHost& saverHost() { return host; }
 
 int saverMain(HINSTANCE instance, const char* arguments) {
     host.instance = instance;

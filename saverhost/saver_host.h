@@ -4,38 +4,30 @@
 
 #include <windows.h>
 
-#include <cstdint>
-
 using VerifyScreenSavePwdFn = BOOL(WINAPI*)(HWND window);
-using ImmAssociateContextFn = HANDLE(WINAPI*)(HWND window, HANDLE inputContext);
 
+// What the host knows of the process and its role; the saver window's own state (closing, the
+// password check in progress, the cursor, the input context) lives with its procedure.
 struct SaverHost {
     HINSTANCE instance = nullptr;
     BOOL isWin9x = FALSE;
     HWND saverWindow = nullptr;
     BOOL isPreview = FALSE;
-    BOOL closing = FALSE;
-    BOOL checkingPassword = FALSE;
     HMODULE passwordLibrary = nullptr;
     VerifyScreenSavePwdFn verifyPassword = nullptr; // null: no password in force
-    UINT autoPlayMessage = 0;
-    HMODULE immLibrary = nullptr;
-    ImmAssociateContextFn immAssociateContext = nullptr;
-    HANDLE savedInputContext = nullptr;
-    POINT lastCursorPos = {0, 0};
-    DWORD lastCheckTick = noPasswordCheckYet;
-
-    static constexpr DWORD noPasswordCheckYet = 0xFFFFFFFF;
+    UINT autoPlayMessage = 0;                       // 0 on the NT family
 };
 
-// The process's one host record.
-SaverHost& saverHost();
+// The process's one host record, for reading; only the host's own steps change it.
+const SaverHost& saverHost();
 
 extern const char* const saverWindowClassName;
 extern const char* const fullScreenTitle;
 extern const char* const previewTitle;
 
-// Exit codes the platform leaves to the saver.
+// Exit codes: a role that cannot run (an unknown argument, a preview without a window, the
+// password change on the NT family), and the two the platform leaves to the saver.
+constexpr int roleNotRunExitCode = -1;
 constexpr int noSaverWindowExitCode = -1;
 constexpr int faultExitCode = 3;
 
@@ -46,7 +38,3 @@ void changePassword(HWND window);
 void loadPasswordCheck();
 void releasePasswordCheck();
 void setSaverRunning(BOOL running);
-
-LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam);
-LRESULT CALLBACK defaultSaverProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam);
-bool verifyBeforeClose(HWND window);

@@ -1,34 +1,57 @@
 // The saver window's procedure and the host's default procedure behind the application's:
 // every rule that ends a full-screen saver on user input, and the 95/98/Me password request.
+#include "saverhost/saver_window.h"
+
 #include "app/saver_app.h"
 #include "saverhost/input_rules.h"
 #include "saverhost/saver_host.h"
 
 namespace {
 
+using ImmAssociateContextFn = HANDLE(WINAPI*)(HWND window, HANDLE inputContext);
+
+// The saver window's own state, from its creation to its destruction.
+struct SaverWindowState {
+    BOOL closing = FALSE;          // it may close: no more frames, input ignored; never reset
+    BOOL checkingPassword = FALSE; // the password dialog runs
+    HMODULE immLibrary = nullptr;
+    ImmAssociateContextFn immAssociateContext = nullptr;
+    HANDLE savedInputContext = nullptr; // taken off the window at its creation
+    POINT lastCursorPos = {0, 0};       // where mouse movement is measured from
+    DWORD lastCheckTick = noPasswordCheckYet;
+
+    static constexpr DWORD noPasswordCheckYet = 0xFFFFFFFF;
+};
+
+SaverWindowState state;
+
 constexpr UINT verifyRequest = WM_APP; // answered by defaultSaverProc with the password result
-constexpr DWORD passwordPauseMs = 200;
+constexpr DWORD passwordPauseMs = 200; // no new password dialog this soon after the last one
+// Frames queued while the close was on its way are not drawn under the password dialog.
+constexpr int pendingTimerTicksDropped = 2;
 constexpr UINT helpForwardTimeoutMs = 1000;
 
 void postClose(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
 
 void hideCursor() { SetCursor(nullptr); }
 
+// Gives up the rest of the time slice before a timer frame, so that a preview leaves the
+// control panel holding it its share of the processor.
+void yieldTimeSlice() { Sleep(0); }
+
 void takeInputContextAway(HWND window) {
-    SaverHost& host = saverHost();
-    host.immLibrary = GetModuleHandleA("IMM32.DLL"); // not loaded if the process lacks it
-    if (host.immLibrary == nullptr)
+    state.immLibrary = GetModuleHandleA("IMM32.DLL"); // not loaded if the process lacks it
+    if (state.immLibrary == nullptr)
         return;
-    host.immAssociateContext = reinterpret_cast<ImmAssociateContextFn>(
-        reinterpret_cast<void*>(GetProcAddress(host.immLibrary, "ImmAssociateContext")));
-    if (host.immAssociateContext != nullptr)
-        host.savedInputContext = host.immAssociateContext(window, nullptr);
+    state.immAssociateContext = reinterpret_cast<ImmAssociateContextFn>(
+        reinterpret_cast<void*>(GetProcAddress(state.immLibrary, "ImmAssociateContext")));
+    if (state.immAssociateContext != nullptr)
+        state.savedInputContext = state.immAssociateContext(window, nullptr);
 }
 
 void giveInputContextBack(HWND window) {
-    const SaverHost& host = saverHost();
-    if (host.immLibrary && host.immAssociateContext && host.savedInputContext)
-        host.immAssociateContext(window, host.savedInputContext);
+    if (state.immLibrary && state.immAssociateContext && state.savedInputContext)
+        state.immAssociateContext(window, state.savedInputContext);
 }
 
 // A help or context-menu request of the preview goes to the control panel that holds it.
@@ -50,56 +73,61 @@ LRESULT forwardToParent(HWND window, UINT message, LPARAM longParam) {
 }
 
 void closeWhenMovedFar(HWND window) {
-    SaverHost& host = saverHost();
     POINT p;
-    GetCursorPos(&p);
-    if (movedTooFar(host.lastCursorPos, p)) {
+    GetCursorPos(&p); // the message's own coordinates are not used
+    if (movedTooFar(state.lastCursorPos, p)) {
         postClose(window);
-        host.lastCursorPos = p;
+        state.lastCursorPos = p;
     }
 }
 
-// The close-on-input rules of a running full-screen saver. True when the message is answered.
-bool applyInputRules(HWND window, UINT message, WPARAM wordParam, LRESULT& result) {
+// The close-on-input rules of a running full-screen saver. True when the message is answered
+// here (with 1); every other message goes on to the system's default handling.
+bool answeredByInputRules(HWND window, UINT message, WPARAM wordParam) {
     switch (message) {
     case WM_SHOWWINDOW:
         if (wordParam != 0)
             hideCursor();
-        break;
+        return false;
     case WM_ACTIVATEAPP:
         if (wordParam == 0) // another application becomes active
             postClose(window);
-        break;
+        return false;
     case WM_SETCURSOR:
-        hideCursor();
-        result = 1;
+        hideCursor(); // the cursor stays hidden over the window
         return true;
     case WM_POWER:
         if (wordParam == PWR_CRITICALRESUME)
             postClose(window);
-        break;
+        return false;
     case WM_POWERBROADCAST:
         postClose(window);
-        break;
+        return false;
     case WM_MOUSEMOVE:
         closeWhenMovedFar(window);
-        break;
+        return false;
     default:
         if (isKeyOrButtonPress(message))
             postClose(window);
-        break;
+        return false;
     }
-    return false;
+}
+
+// The system asks whether AutoPlay of an inserted disc may run: the saver closes, and refuses
+// (1) while a password guards it.
+LRESULT answerAutoPlay(HWND window) {
+    postClose(window);
+    return saverHost().verifyPassword ? 1 : 0;
 }
 
 } // namespace
 
 LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam) {
-    SaverHost& host = saverHost();
+    const SaverHost& host = saverHost();
     switch (message) {
     case WM_CREATE:
         takeInputContextAway(window);
-        GetCursorPos(&host.lastCursorPos);
+        GetCursorPos(&state.lastCursorPos);
         if (!host.isPreview)
             hideCursor();
         break;
@@ -110,8 +138,8 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wordParam, LP
     case WM_SETTEXT:
         return 0; // the title stays, so a second start still finds this window
     case WM_PAINT:
-        if (host.closing)
-            return DefWindowProcA(window, message, wordParam, longParam);
+        if (state.closing)
+            return DefWindowProcA(window, message, wordParam, longParam); // validated: no frame
         if (!host.isPreview)
             hideCursor();
         break;
@@ -125,12 +153,12 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wordParam, LP
             return 0;
         break;
     case WM_TIMER:
-        if (host.closing)
+        if (state.closing)
             return 0;
-        Sleep(0);
+        yieldTimeSlice();
         break;
     default:
-        if (host.closing && isCloseOnInputMessage(message))
+        if (state.closing && isCloseOnInputMessage(message))
             return DefWindowProcA(window, message, wordParam, longParam);
         break;
     }
@@ -138,48 +166,51 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wordParam, LP
 }
 
 LRESULT CALLBACK defaultSaverProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam) {
-    SaverHost& host = saverHost();
-    if (!host.isPreview && !host.closing) {
-        if (message == WM_CLOSE) {
+    const SaverHost& host = saverHost();
+    // A preview, and a window that may close, follow no rules of their own.
+    if (!host.isPreview && !state.closing) {
+        switch (message) {
+        case WM_CLOSE:
             if (host.isWin9x && !verifyBeforeClose(window)) {
-                GetCursorPos(&host.lastCursorPos); // movement counts afresh from here
-                return 0;
+                GetCursorPos(&state.lastCursorPos); // movement counts afresh from here
+                return 0;                           // the close is refused
             }
-        } else if (message == verifyRequest && host.isWin9x) {
-            return host.verifyPassword ? host.verifyPassword(window) : 1;
-        } else if (message != verifyRequest && !host.checkingPassword) {
-            LRESULT result = 0;
-            if (applyInputRules(window, message, wordParam, result))
-                return result;
+            break;
+        case verifyRequest:
+            if (host.isWin9x)
+                return host.verifyPassword ? host.verifyPassword(window) : 1;
+            break;
+        default:
+            if (!state.checkingPassword && answeredByInputRules(window, message, wordParam))
+                return 1;
+            break;
         }
     }
-    if (host.autoPlayMessage != 0 && message == host.autoPlayMessage) {
-        postClose(window);
-        return host.verifyPassword ? 1 : 0; // 1 cancels AutoPlay while a password guards
-    }
+    if (host.autoPlayMessage != 0 && message == host.autoPlayMessage)
+        return answerAutoPlay(window);
     return DefWindowProcA(window, message, wordParam, longParam);
 }
 
 bool verifyBeforeClose(HWND window) {
-    SaverHost& host = saverHost();
-    if (host.checkingPassword || host.closing)
+    if (state.checkingPassword || state.closing)
         return false;
+    const SaverHost& host = saverHost();
     if (host.verifyPassword == nullptr) {
-        host.closing = TRUE;
+        state.closing = TRUE;
         return true;
     }
     const DWORD now = GetTickCount();
-    if (host.lastCheckTick != SaverHost::noPasswordCheckYet &&
-        now - host.lastCheckTick < passwordPauseMs)
+    if (state.lastCheckTick != SaverWindowState::noPasswordCheckYet &&
+        now - state.lastCheckTick < passwordPauseMs)
         return false;
-    host.checkingPassword = TRUE;
+    state.checkingPassword = TRUE;
     MSG pending;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < pendingTimerTicksDropped; ++i)
         PeekMessageA(&pending, window, WM_TIMER, WM_TIMER, PM_REMOVE | PM_NOYIELD);
-    host.closing = SendMessageA(window, verifyRequest, 0, 0) != 0;
-    host.checkingPassword = FALSE;
-    if (!host.closing)
+    state.closing = SendMessageA(window, verifyRequest, 0, 0) != 0; // the system's dialog runs
+    state.checkingPassword = FALSE;
+    if (!state.closing)
         hideCursor();
-    host.lastCheckTick = GetTickCount();
-    return host.closing != FALSE;
+    state.lastCheckTick = GetTickCount();
+    return state.closing != FALSE;
 }

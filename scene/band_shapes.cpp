@@ -5,8 +5,8 @@
 
 namespace {
 
-const float beltBottom = -0.4f;
-const float beltTop = 0.4f;
+const float beltBottom = -beltHalfHeight;
+const float beltTop = beltHalfHeight;
 const double quarterTurn = 1.5707963267948966;
 
 // Angle of column or sector j when a quarter turn holds n of them.

@@ -1,6 +1,6 @@
-#include <cmath>
+#include "scene/color.h"
 
-#include "scene/sphere_scene.h"
+#include <cmath>
 
 namespace {
 constexpr double thirdTurn = 2.0943951023931953;     // 2 pi / 3

@@ -34,7 +34,7 @@ float defaultSize() {
 void setDefaultSettings(SceneSettings& settings) {
     settings.count = scene_defaults::count;
     settings.shapeIndex = scene_defaults::shapeIndex;
-    settings.mixed = scene_defaults::shapeIndex >= firstMixedShapeIndex ? 1 : 0;
+    settings.mixed = mixedFlagFor(scene_defaults::shapeIndex);
     settings.cycleColors = scene_defaults::cycleColors;
     settings.concentric = scene_defaults::concentric;
     settings.size = defaultSize();
@@ -51,6 +51,8 @@ float velocityFromSlider(int position) {
 int sliderFromSize(float size) { return sliderFromValue(size, sizeStep); }
 
 int sliderFromVelocity(float velocity) { return sliderFromValue(velocity, velocityStep); }
+
+uint8_t mixedFlagFor(int32_t shapeIndex) { return shapeIndex >= firstMixedShapeIndex ? 1 : 0; }
 
 int shapeKindOf(const SceneSettings& settings, int p) {
     if (settings.mixed) {

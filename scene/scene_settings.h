@@ -42,6 +42,9 @@ constexpr int32_t detail = 3;
 } // namespace scene_defaults
 
 constexpr int32_t firstMixedShapeIndex = 6;
+// The record's `mixed` byte for a shape index: 1 for the "Mixed" choices, which give consecutive
+// objects consecutive shapes.
+uint8_t mixedFlagFor(int32_t shapeIndex);
 constexpr int32_t shapeKindCount = 6;
 constexpr int32_t minDetail = 1;
 constexpr int32_t maxDetail = 5;

@@ -16,23 +16,29 @@ constexpr double fieldOfView = 45.0;
 constexpr double nearPlane = 0.5;
 constexpr double farPlane = 5.5;
 
-// Motion: orbit rates 3q, 2q, q plus 20 and spin rates 8p + 28, 4p + 24, 2p + 22 degrees per
-// unit of motion phase; orbit phase offsets 120q and 240q degrees.
-constexpr double orbitTerm = 1.8;
-constexpr double nestingStep = 0.7;
-constexpr double hueRate = 0.5; // radians per second
-constexpr double fixedHue = 60.0;
-constexpr double fullTurn = 6.283185307179586;
+// The motion of object p, all of it a multiple of the motion phase. Every rotation turns at
+// (factor * n + base) degrees per unit of phase and starts at offset * n degrees, n being the
+// orbit number q (p + 1, or 1 for all when concentric) for the orbit and p for the spin.
+struct Rotation {
+    int factor, base, offset;
+};
+constexpr Rotation orbitAboutY = {3, 20, 120}, orbitAboutZ = {2, 20, 240}, orbitAboutX = {1, 20, 0};
+constexpr Rotation spinAboutY = {8, 28, 0}, spinAboutZ = {4, 24, 0}, spinAboutX = {2, 22, 0};
 
-constexpr float flatBoxHalfHeight = 0.4f;
+constexpr double orbitTerm = 1.8;   // orbit radius = orbitTerm - size, in unit-sphere units
+constexpr double nestingStep = 0.7; // concentric object p is (count - 0.7 p) / count of the size
+
+// Colours. Hues are radians, unlike every other angle here (those are degrees for glRotatef).
+constexpr double hueRate = 0.5;   // radians per second of frame time, when colours cycle
+constexpr double fixedHue = 60.0; // radians, when they do not
+constexpr double fullTurn = 6.283185307179586; // the objects' hues spread over one turn
+
 constexpr int startAngleRange = 32767;
 
-float orbitAngle(float phase, int rate, float start, int offset) {
-    return static_cast<float>(static_cast<double>(phase) * rate + start + offset);
-}
-
-float spinAngle(float phase, int rate) {
-    return static_cast<float>(static_cast<double>(phase) * rate);
+// The angle of a rotation of object number n at the given phase, plus a start angle in degrees.
+float rotationAngle(const Rotation& r, int n, float phase, float start = 0.0f) {
+    return static_cast<float>(static_cast<double>(phase) * (r.factor * n + r.base) + start +
+                              r.offset * n);
 }
 
 void setUpMaterialsAndLight() {
@@ -77,14 +83,14 @@ ObjectPose objectPose(const SceneSettings& settings, float motionPhase, float cu
                       const StartAngles& start, int p) {
     const int q = settings.concentric ? 1 : p + 1;
     ObjectPose pose;
-    pose.orbitY = orbitAngle(motionPhase, 3 * q + 20, start.y, 120 * q);
-    pose.orbitZ = orbitAngle(motionPhase, 2 * q + 20, start.z, 240 * q);
-    pose.orbitX = orbitAngle(motionPhase, q + 20, start.x, 0);
+    pose.orbitY = rotationAngle(orbitAboutY, q, motionPhase, start.y);
+    pose.orbitZ = rotationAngle(orbitAboutZ, q, motionPhase, start.z);
+    pose.orbitX = rotationAngle(orbitAboutX, q, motionPhase, start.x);
     pose.size = drawnSize(settings.size);
     pose.orbitRadius = static_cast<float>(orbitTerm - pose.size);
-    pose.spinY = spinAngle(motionPhase, 8 * p + 28);
-    pose.spinZ = spinAngle(motionPhase, 4 * p + 24);
-    pose.spinX = spinAngle(motionPhase, 2 * p + 22);
+    pose.spinY = rotationAngle(spinAboutY, p, motionPhase);
+    pose.spinZ = rotationAngle(spinAboutZ, p, motionPhase);
+    pose.spinX = rotationAngle(spinAboutX, p, motionPhase);
 
     const float baseHue =
         static_cast<float>(settings.cycleColors ? currentTime * hueRate : fixedHue);
@@ -141,14 +147,13 @@ bool SphereScene::init() {
 }
 
 void SphereScene::buildLists() {
-    const ShapeBox flatBox = {-1.0f, 1.0f, -1.0f, 1.0f, -flatBoxHalfHeight, flatBoxHalfHeight};
+    const ShapeBox flatBox = {-1.0f, 1.0f, -1.0f, 1.0f, -beltHalfHeight, beltHalfHeight};
     const unsigned detail = static_cast<unsigned>(tessellationDetail(settings_.detail));
     for (int k = 0; k < shapeKindCount; ++k) {
         shapeLists_[k].beginList(listBase_ + k, GL_COMPILE);
         buildShape(detail, static_cast<unsigned>(k + 1));
         shapeLists_[k].endList();
     }
-    // The belt shapes lie within |z| <= 0.4.
     for (int kind : {SphericalRings, MultipleSphericalRings, SphericalStripes})
         shapeLists_[kind].setBox(flatBox);
 }
@@ -201,7 +206,7 @@ void SphereScene::setCount(int32_t count) { settings_.count = count; }
 
 void SphereScene::setShapeIndex(int32_t shapeIndex) {
     settings_.shapeIndex = shapeIndex;
-    settings_.mixed = shapeIndex >= firstMixedShapeIndex ? 1 : 0;
+    settings_.mixed = mixedFlagFor(shapeIndex);
 }
 
 void SphereScene::setCycleColors(uint8_t cycle) { settings_.cycleColors = cycle; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "scene/color.h"
 #include "scene/scene_settings.h"
 #include "scene/screen_rect.h"
 #include "scene/shape_list.h"
@@ -39,9 +40,6 @@ ObjectPose objectPose(const SceneSettings& settings, float motionPhase, float cu
                       const StartAngles& start, int p);
 // Sets the model-view matrix for a pose (from the eye's view) and the back-face colour.
 void applyPose(const ObjectPose& pose);
-
-// A fully saturated colour from an angle in radians; writes rgb[0..2] only.
-void colorFromHue(float hue, float rgb[3]);
 
 class SphereScene {
 public:

@@ -15,6 +15,9 @@ enum ShapeKind {
     StripedSphericalQuarters = 5,
 };
 
+// The belt shapes (rings, multiple rings, stripes) lie in -beltHalfHeight <= z <= beltHalfHeight.
+constexpr float beltHalfHeight = 0.4f;
+
 struct OctahedronFace {
     float a[3], b[3], c[3];
 };

@@ -1,0 +1,87 @@
+// The rendering context of a BasicGLWindow: made with the window's pixel format when the window
+// is created, released when it is destroyed.
+#include <cstring>
+
+#include "glwindow/basic_gl_window.h"
+#include "glwindow/current_context.h"
+
+namespace {
+
+// A double-buffered RGBA window format with 24 colour and 16 depth bits; every other count,
+// shift and mask 0.
+PIXELFORMATDESCRIPTOR contextRequest() {
+    PIXELFORMATDESCRIPTOR request = {};
+    request.nSize = sizeof(request);
+    request.nVersion = 1;
+    request.dwFlags =
+        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_GENERIC_ACCELERATED;
+    request.iPixelType = PFD_TYPE_RGBA;
+    request.cColorBits = 24;
+    request.cDepthBits = 16;
+    request.iLayerType = PFD_MAIN_PLANE;
+    return request;
+}
+
+AddSwapHintRectFn swapHintEntryPoint() {
+    return reinterpret_cast<AddSwapHintRectFn>(
+        reinterpret_cast<void*>(wglGetProcAddress("glAddSwapHintRectWIN")));
+}
+
+} // namespace
+
+bool swapHintsUsable(DWORD formatFlags, const char* extensions) {
+    return (formatFlags & PFD_SWAP_COPY) != 0 && extensions != nullptr &&
+           std::strstr(extensions, "GL_WIN_swap_hint") != nullptr;
+}
+
+LRESULT BasicGLWindow::createContext(HWND window) {
+    const bool made = makeContext(window);
+    startTick_ = GetTickCount(); // frame time 0 lies at the end of creation, in every case
+    if (made)
+        return 0;
+    // The window will not exist, and not every system sends it WM_DESTROY: undo the context here.
+    releaseContext();
+    return -1;
+}
+
+bool BasicGLWindow::makeContext(HWND window) {
+    CurrentContext bracket(window, nullptr);
+    const HDC deviceContext = bracket.deviceContext();
+    if (deviceContext == nullptr)
+        return false;
+    PIXELFORMATDESCRIPTOR request = contextRequest();
+    const int format = selectPixelFormat(deviceContext, &request);
+    if (!SetPixelFormat(deviceContext, format, &request))
+        return false;
+    renderContext_ = wglCreateContext(deviceContext);
+    if (renderContext_ == nullptr)
+        return false;
+    // The selection may have left the chosen format's own flags in the request.
+    regionMask_ = (request.dwFlags & PFD_SWAP_EXCHANGE) ? 1 : 0;
+    if (!bracket.makeCurrent(renderContext_))
+        return false;
+    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (swapHintsUsable(request.dwFlags, extensions))
+        addSwapHintRect_ = swapHintEntryPoint();
+    glClear(GL_DEPTH_BUFFER_BIT);
+    return init();
+}
+
+void BasicGLWindow::destroyContext(HWND window) {
+    {
+        CurrentContext current(window, renderContext_);
+        if (current.isCurrent()) {
+            stopTimer(window);
+            if (shutdown())
+                PostQuitMessage(0);
+        }
+    }
+    releaseContext();
+}
+
+void BasicGLWindow::releaseContext() {
+    if (renderContext_ != nullptr)
+        wglDeleteContext(renderContext_);
+    renderContext_ = nullptr;
+    addSwapHintRect_ = nullptr;
+}

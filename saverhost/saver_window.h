@@ -1,0 +1,13 @@
+// The saver window's procedure and the host's default procedure behind the application's. A
+// message of the saver window travels saverWindowProc -> appSaverProc -> saverProc ->
+// defaultSaverProc -> DefWindowProcA, each stage able to answer it. Every rule that ends a
+// full-screen saver on input posts WM_CLOSE; the close is carried out, or refused while the
+// 95/98/Me saver password is not given, when it comes back through the same chain.
+#pragma once
+
+#include <windows.h>
+
+LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam);
+LRESULT CALLBACK defaultSaverProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam);
+// The password check when the full-screen window is asked to close: true when it may.
+bool verifyBeforeClose(HWND window);
