@@ -27,11 +27,13 @@ function sortValues(v, n,    i, j, x) {
     }
 }
 
-function number(x) {
-    if (x >= 100) return sprintf("%.0f", x)
-    if (x >= 10) return sprintf("%.1f", x)
-    if (x >= 0.1) return sprintf("%.2f", x)
-    return sprintf("%.3f", x)
+# Decimals that give a median two or three significant digits; its quartiles take the same.
+function decimalsFor(x) {
+    if (x >= 100) return 0
+    if (x >= 10) return 1
+    if (x >= 0.1) return 2
+    if (x >= 0.01) return 3
+    return 4
 }
 
 # name|renderer|fraction|label; a row with an empty name is a heading.
@@ -88,8 +90,8 @@ END {
         column[2 * c] = res[c] "|heaviest"
     }
     columns *= 2
-    labelWidth = 42
-    cellWidth = 20
+    labelWidth = 40
+    cellWidth = 23
     printf "%-" labelWidth "s", "median (quartiles)"
     for (c = 1; c <= columns; c++) {
         split(column[c], parts, "|")
@@ -116,7 +118,8 @@ END {
                 median = quantile(v, n, 0.5)
                 q1 = quantile(v, n, 0.25)
                 q3 = quantile(v, n, 0.75)
-                cell = number(median) " (" number(q1) "-" number(q3) ")"
+                d = decimalsFor(median)
+                cell = sprintf("%." d "f (%." d "f-%." d "f)", median, q1, q3)
                 split(column[c], parts, "|")
                 machine[++lines] = sprintf("BENCH name=%s res=%s settings=%s renderer=%s " \
                     "fraction=%s median=%.4g q1=%.4g q3=%.4g spread=%.4g n=%d", spec[1], \

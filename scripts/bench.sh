@@ -58,6 +58,7 @@ store_settings() { # fraction settings
 tag_lines() { # res settings renderer
   local kind rest
   while read -r kind rest; do
+    rest=${rest%$'\r'} # the programs write Windows line ends
     case $kind in
       SAMPLE) echo "SAMPLE res=$1 settings=$2 renderer=$3 fraction=- $rest" ;;
       INFO) echo "INFO res=$1 settings=$2 renderer=$3 $rest" ;;
@@ -93,8 +94,9 @@ cpu_of() { # pid
 
 rss_kb_of() { awk '/^VmRSS:/ { print $2 }' /proc/"$1"/status 2>/dev/null || echo 0; }
 
-# Runs a command that starts a Wine program (as the same process) with Wine's frame-rate trace, which prints a line right after the first
-# swap and then after the first swap of every 1.5 s. Writes to the file out:
+# Runs a command that becomes a Wine program (same process) with Wine's frame-rate trace, which
+# prints a line right after the first swap and then after the first swap of every 1.5 s.
+# Writes to the file out:
 #   START <microseconds from the launch to the first swap's line>
 #   SWAP <time us> <processor ns> <threads> <frames per second since the line before>
 #   RSS <kB, warm seconds after the first swap>
