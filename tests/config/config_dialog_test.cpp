@@ -16,6 +16,7 @@
 
 #include "config/settings_store.h"
 #include "tests/config/fixtures/mail_record.h"
+#include "tests/support/dialog_layout.h"
 #include "tests/support/saver_process.h"
 
 namespace {
@@ -33,6 +34,8 @@ constexpr const char* dllOverridesPath = "Software\\Wine\\AppDefaults\\quellmara
 constexpr const char* userSettingsKey = "Software\\Korvanel\\Quellmara\\v1.2";
 constexpr const char* makerKey = "Software\\Korvanel";
 constexpr const char* storedAddress = "someone@test.example";
+constexpr int configDialogId = 2003;
+constexpr LRESULT listMinVisibleDefault = 30; // entries an open list shows before it scrolls
 
 enum ControlId : int {
     shapeCombo = 1000,
@@ -295,13 +298,6 @@ void pickEntry(HWND dialog, int id, int index) {
 
 void click(HWND dialog, int id) { SendDlgItemMessageA(dialog, id, BM_CLICK, 0, 0); }
 
-RECT rectInClient(HWND window, HWND parent) {
-    RECT r = {};
-    GetWindowRect(window, &r);
-    MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
 // ---- Real input ----------------------------------------------------------------------------
 
 bool pressKey(WORD key) {
@@ -378,35 +374,10 @@ private:
     HWND dialog_ = nullptr;
 };
 
-// Dialog base units as the dialog manager applied them to the template's controls, found from
-// the OK button (190, 140, 50, 14) and the Cancel button (250, 140, 50, 14).
-struct BaseUnits {
-    int x = 0, y = 0;
-    bool found() const { return x > 0 && y > 0; }
-    RECT map(int left, int top, int right, int bottom) const {
-        return RECT{MulDiv(left, x, 4), MulDiv(top, y, 8), MulDiv(right, x, 4),
-                    MulDiv(bottom, y, 8)};
-    }
-};
-
-BaseUnits baseUnitsOf(HWND dialog) {
-    constexpr int largestUnit = 64;
-    const RECT ok = rectInClient(GetDlgItem(dialog, IDOK), dialog);
-    const RECT cancel = rectInClient(GetDlgItem(dialog, IDCANCEL), dialog);
-    BaseUnits units;
-    for (int b = 1; b <= largestUnit && units.x == 0; ++b)
-        if (MulDiv(190, b, 4) == ok.left && MulDiv(240, b, 4) == ok.right &&
-            MulDiv(250, b, 4) == cancel.left && MulDiv(300, b, 4) == cancel.right)
-            units.x = b;
-    for (int b = 1; b <= largestUnit && units.y == 0; ++b)
-        if (MulDiv(140, b, 8) == ok.top && MulDiv(154, b, 8) == ok.bottom)
-            units.y = b;
-    return units;
-}
-
-std::string rectText(const RECT& r) {
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
-           std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+// The dialog template of the saver file, read once.
+const DialogTemplate& configTemplate() {
+    static const DialogTemplate layout = readDialogTemplate(saverFilePath(), configDialogId);
+    return layout;
 }
 
 // A point on the mail link, the last line of the rich-edit text, in screen coordinates.
@@ -550,7 +521,8 @@ INSTANTIATE_TEST_SUITE_P(Close, ConfigDialogChanges,
                                            CloseCase{"Cancel", IDCANCEL, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Where the dialog opens, and the preview window it makes over the left part.
+// Where the dialog opens, every control of its template in place, and the preview window it
+// makes over the left part.
 LRESULT CALLBACK plainWindowProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam) {
     return DefWindowProcA(window, message, wordParam, longParam);
 }
@@ -621,8 +593,12 @@ TEST_P(ConfigDialogLayout, PlacementAndPreviewWindow) {
     EXPECT_EQ(classOf(preview), "BASIC_OPENGL_WINDOW");
     EXPECT_TRUE(GetWindowLongA(preview, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
     EXPECT_TRUE(IsWindowVisible(preview));
-    const BaseUnits units = baseUnitsOf(dialog);
+    const BaseUnits units = unitsOfDialog(dialog, configTemplate());
     ASSERT_TRUE(units.found());
+    expectEveryControlShown(dialog, configTemplate(), units);
+    // The lists are the common controls of version 6: older ones do not know this message.
+    EXPECT_EQ(SendDlgItemMessageA(dialog, shapeCombo, CB_GETMINVISIBLE, 0, 0),
+              listMinVisibleDefault);
     const RECT expectedArea = units.map(5, 5, 175, 120);
     EXPECT_EQ(rectText(rectInClient(preview, dialog)), rectText(expectedArea));
     // It lies above the frame and the "not available" text that the template puts there.
@@ -651,11 +627,9 @@ TEST_F(ConfigDialog, AboutTextWithAndWithoutTheRichEditLibrary) {
         ASSERT_NE(richEdit, nullptr);
         EXPECT_TRUE(IsWindowVisible(richEdit));
         EXPECT_TRUE(GetWindowLongA(richEdit, GWL_EXSTYLE) & WS_EX_STATICEDGE);
-        const BaseUnits units = baseUnitsOf(dialog);
+        const BaseUnits units = unitsOfDialog(dialog, configTemplate());
         ASSERT_TRUE(units.found());
-        const RECT mapped = units.map(5, 120, 170, 35); // position, then width and height
-        const RECT expected = {mapped.left, mapped.top, mapped.left + mapped.right,
-                               mapped.top + mapped.bottom};
+        const RECT expected = units.place(5, 120, 170, 35); // position, then width and height
         EXPECT_EQ(rectText(rectInClient(richEdit, dialog)), rectText(expected));
 
         const std::vector<std::string> lines = nonEmptyLines(controlText(richEdit));
