@@ -3,11 +3,13 @@
 #   wine_session_start [WIDTHxHEIGHT [LOGPIXELS]]   exports DISPLAY, WINEPREFIX, WINEDEBUG
 # LOGPIXELS, the display's dots per inch (96 is a scale of 100 %), is the user's setting.
 
+# shellcheck disable=SC2120 # callers pass the geometry only when they need another one
 wine_session_start() {
   local geometry=${1:-1280x1024}
   local logpixels=${2:-}
   WINE_SESSION_DIR=$(mktemp -d /tmp/quellmara-wine.XXXXXX)
   trap wine_session_stop EXIT
+  trap 'exit 130' INT TERM # an interrupted run still stops what it started
 
   # -displayfd lets the server pick a free display number itself.
   Xvfb -displayfd 3 -screen 0 "${geometry}x24" -nolisten tcp \
@@ -21,7 +23,8 @@ wine_session_start() {
     fi
     sleep 0.1
   done
-  export DISPLAY=":$(head -n1 "$WINE_SESSION_DIR/display")"
+  DISPLAY=":$(head -n1 "$WINE_SESSION_DIR/display")"
+  export DISPLAY
   export WINEPREFIX="$WINE_SESSION_DIR/prefix"
   export WINEDEBUG=-all
   export WINEARCH=win64
@@ -57,6 +60,8 @@ wine_session_stop() {
   fi
   if [ -n "${WINEPREFIX:-}" ]; then
     wineserver -k </dev/null >/dev/null 2>&1 || true
+    # The prefix goes only once its server has let go of it.
+    timeout 30 wineserver -w </dev/null >/dev/null 2>&1 || true
   fi
   if [ -n "${WINE_SESSION_XVFB:-}" ]; then
     kill "$WINE_SESSION_XVFB" 2>/dev/null || true
