@@ -12,11 +12,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: quellmara_bench_settings <fraction> [<objects> <detail>]\n");
         return 2;
     }
-    SphereScene scene;
+    SceneSettings record = {};
+    setDefaultSettings(record);
     if (argc == 4) {
-        scene.setCount(std::atoi(argv[2]));
-        scene.setDetail(std::atoi(argv[3]));
+        record.count = std::atoi(argv[2]);
+        record.detail = std::atoi(argv[3]);
     }
-    saveSettings(scene, std::strtof(argv[1], nullptr));
+    saveSettings(record, std::strtof(argv[1], nullptr));
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "config/resource_ids.h"
 #include "config/settings_store.h"
 #include "tests/config/fixtures/mail_record.h"
 #include "tests/support/dialog_layout.h"
@@ -34,21 +35,7 @@ constexpr const char* dllOverridesPath = "Software\\Wine\\AppDefaults\\quellmara
 constexpr const char* userSettingsKey = "Software\\Korvanel\\Quellmara\\v1.2";
 constexpr const char* makerKey = "Software\\Korvanel";
 constexpr const char* storedAddress = "someone@test.example";
-constexpr int configDialogId = 2003;
 constexpr LRESULT listMinVisibleDefault = 30; // entries an open list shows before it scrolls
-
-enum ControlId : int {
-    shapeCombo = 1000,
-    concentricBox = 1001,
-    cycleColorsBox = 1002,
-    countCombo = 1003,
-    velocitySlider = 1004,
-    detailCombo = 1005,
-    processorCombo = 1006,
-    sizeSlider = 1007,
-    plainAboutEdit = 1018,
-    previewId = 101,
-};
 
 using Bytes = std::vector<uint8_t>;
 
@@ -376,7 +363,7 @@ private:
 
 // The dialog template of the saver file, read once.
 const DialogTemplate& configTemplate() {
-    static const DialogTemplate layout = readDialogTemplate(saverFilePath(), configDialogId);
+    static const DialogTemplate layout = readDialogTemplate(saverFilePath(), IDD_CONFIGURATION);
     return layout;
 }
 
@@ -416,14 +403,14 @@ TEST_F(ConfigDialog, FreshUserSeesTheDefaultsAndEscapeStoresNothing) {
     HWND dialog = session.dialog();
     ASSERT_NE(dialog, nullptr);
 
-    EXPECT_EQ(selectedText(dialog, shapeCombo), "- Mixed 6 -");
-    EXPECT_EQ(selectedText(dialog, countCombo), "3");
-    EXPECT_EQ(selectedText(dialog, detailCombo), "Medium");
-    EXPECT_EQ(selectedText(dialog, processorCombo), "Restricted to 90%");
-    EXPECT_EQ(checkOf(dialog, concentricBox), BST_UNCHECKED);
-    EXPECT_EQ(checkOf(dialog, cycleColorsBox), BST_CHECKED);
-    EXPECT_EQ(sliderPosition(dialog, sizeSlider), defaultSliderPosition);
-    EXPECT_EQ(sliderPosition(dialog, velocitySlider), defaultSliderPosition);
+    EXPECT_EQ(selectedText(dialog, IDC_SHAPE_COMBO), "- Mixed 6 -");
+    EXPECT_EQ(selectedText(dialog, IDC_COUNT_COMBO), "3");
+    EXPECT_EQ(selectedText(dialog, IDC_DETAIL_COMBO), "Medium");
+    EXPECT_EQ(selectedText(dialog, IDC_PROCESSOR_COMBO), "Restricted to 90%");
+    EXPECT_EQ(checkOf(dialog, IDC_CONCENTRIC_BOX), BST_UNCHECKED);
+    EXPECT_EQ(checkOf(dialog, IDC_CYCLE_COLORS_BOX), BST_CHECKED);
+    EXPECT_EQ(sliderPosition(dialog, IDC_SIZE_SLIDER), defaultSliderPosition);
+    EXPECT_EQ(sliderPosition(dialog, IDC_VELOCITY_SLIDER), defaultSliderPosition);
 
     // No machine address: the built-in one is shown and written, text and zero byte, as binary.
     const RawValue seeded = queryRaw(HKEY_LOCAL_MACHINE, makerKey, nullptr);
@@ -451,9 +438,9 @@ TEST_F(ConfigDialog, UntouchedValuesOutsideTheListsAreStoredBackByEnter) {
     ConfigSession session("/c");
     HWND dialog = session.dialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(selectedIndex(dialog, countCombo), CB_ERR);
-    EXPECT_EQ(selectedIndex(dialog, processorCombo), CB_ERR);
-    EXPECT_EQ(sliderPosition(dialog, sizeSlider), defaultSliderPosition);
+    EXPECT_EQ(selectedIndex(dialog, IDC_COUNT_COMBO), CB_ERR);
+    EXPECT_EQ(selectedIndex(dialog, IDC_PROCESSOR_COMBO), CB_ERR);
+    EXPECT_EQ(sliderPosition(dialog, IDC_SIZE_SLIDER), defaultSliderPosition);
     pumpFor(settleMs); // the sliders notify the dialog as they paint
 
     ASSERT_TRUE(bringToFront(dialog));
@@ -487,19 +474,20 @@ TEST_P(ConfigDialogChanges, EveryControlThenClose) {
     HWND dialog = session.dialog();
     ASSERT_NE(dialog, nullptr);
 
-    pickEntry(dialog, shapeCombo, 2);     // "Spherical rings"
-    pickEntry(dialog, countCombo, 7);     // "20"
-    pickEntry(dialog, detailCombo, 4);    // "Maximum"
-    pickEntry(dialog, processorCombo, 4); // "Moderate"
-    click(dialog, concentricBox);
-    click(dialog, cycleColorsBox);
-    ASSERT_TRUE(pressKeyOnControl(dialog, sizeSlider, VK_END));
-    ASSERT_TRUE(waitUntil([&] { return sliderPosition(dialog, sizeSlider) == 100; }, waitMs));
-    ASSERT_TRUE(pressKeyOnControl(dialog, velocitySlider, VK_LEFT));
-    ASSERT_TRUE(waitUntil([&] { return sliderPosition(dialog, velocitySlider) == 35; }, waitMs));
+    pickEntry(dialog, IDC_SHAPE_COMBO, 2);     // "Spherical rings"
+    pickEntry(dialog, IDC_COUNT_COMBO, 7);     // "20"
+    pickEntry(dialog, IDC_DETAIL_COMBO, 4);    // "Maximum"
+    pickEntry(dialog, IDC_PROCESSOR_COMBO, 4); // "Moderate"
+    click(dialog, IDC_CONCENTRIC_BOX);
+    click(dialog, IDC_CYCLE_COLORS_BOX);
+    ASSERT_TRUE(pressKeyOnControl(dialog, IDC_SIZE_SLIDER, VK_END));
+    ASSERT_TRUE(waitUntil([&] { return sliderPosition(dialog, IDC_SIZE_SLIDER) == 100; }, waitMs));
+    ASSERT_TRUE(pressKeyOnControl(dialog, IDC_VELOCITY_SLIDER, VK_LEFT));
+    ASSERT_TRUE(
+        waitUntil([&] { return sliderPosition(dialog, IDC_VELOCITY_SLIDER) == 35; }, waitMs));
     pumpFor(settleMs);
-    EXPECT_EQ(checkOf(dialog, concentricBox), BST_CHECKED);
-    EXPECT_EQ(checkOf(dialog, cycleColorsBox), BST_UNCHECKED);
+    EXPECT_EQ(checkOf(dialog, IDC_CONCENTRIC_BOX), BST_CHECKED);
+    EXPECT_EQ(checkOf(dialog, IDC_CYCLE_COLORS_BOX), BST_UNCHECKED);
 
     click(dialog, c.button);
     EXPECT_EQ(session.exitCode(), c.exitCode);
@@ -588,7 +576,7 @@ TEST_P(ConfigDialogLayout, PlacementAndPreviewWindow) {
         EXPECT_EQ(outer.top, (desktop.bottom - client.bottom) / 2);
     }
 
-    HWND preview = GetDlgItem(dialog, previewId);
+    HWND preview = GetDlgItem(dialog, IDC_PREVIEW);
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(classOf(preview), "BASIC_OPENGL_WINDOW");
     EXPECT_TRUE(GetWindowLongA(preview, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
@@ -597,7 +585,7 @@ TEST_P(ConfigDialogLayout, PlacementAndPreviewWindow) {
     ASSERT_TRUE(units.found());
     expectEveryControlShown(dialog, configTemplate(), units);
     // The lists are the common controls of version 6: older ones do not know this message.
-    EXPECT_EQ(SendDlgItemMessageA(dialog, shapeCombo, CB_GETMINVISIBLE, 0, 0),
+    EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_SHAPE_COMBO, CB_GETMINVISIBLE, 0, 0),
               listMinVisibleDefault);
     const RECT expectedArea = units.map(5, 5, 175, 120);
     EXPECT_EQ(rectText(rectInClient(preview, dialog)), rectText(expectedArea));
@@ -639,7 +627,7 @@ TEST_F(ConfigDialog, AboutTextWithAndWithoutTheRichEditLibrary) {
         EXPECT_EQ(lines[2], std::string("mailto:") + storedAddress);
         EXPECT_NE(SendMessageA(richEdit, EM_GETAUTOURLDETECT, 0, 0), 0);
         EXPECT_TRUE(SendMessageA(richEdit, EM_GETEVENTMASK, 0, 0) & ENM_LINK);
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, plainAboutEdit)));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_PLAIN_ABOUT_EDIT)));
         click(dialog, IDCANCEL);
         EXPECT_EQ(session.exitCode(), 0u);
     }
@@ -650,7 +638,7 @@ TEST_F(ConfigDialog, AboutTextWithAndWithoutTheRichEditLibrary) {
         HWND dialog = session.dialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(findChild(dialog, "RichEdit20A"), nullptr);
-        HWND plain = GetDlgItem(dialog, plainAboutEdit);
+        HWND plain = GetDlgItem(dialog, IDC_PLAIN_ABOUT_EDIT);
         EXPECT_TRUE(IsWindowEnabled(plain));
         EXPECT_EQ(controlText(plain),
                   "OpenGL based Screen Saver\r\n" + notice + "\r\ne-mail: " + storedAddress);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/resource_ids.h"
 #include "tests/support/dialog_layout.h"
 #include "tests/support/saver_process.h"
 
@@ -19,10 +20,8 @@ constexpr int scaledDpi = 144;
 constexpr int unscaledDpi = 96;
 constexpr double scale = 1.5;
 constexpr double scaleTolerance = 0.1; // the dialog font's metrics grow by whole pixels
-constexpr int configDialogId = 2003;
-constexpr int previewId = 101;
-constexpr DWORD startMs = 20000; // the software renderer's context and display lists
-constexpr DWORD exitMs = 8000;   // without a window manager a full-screen window goes in 2 s
+constexpr DWORD startMs = 20000;       // the software renderer's context and display lists
+constexpr DWORD exitMs = 8000;         // without a window manager a full-screen window goes in 2 s
 constexpr DWORD firstFramesMs = 1000;
 constexpr DWORD paintMs = 5000;
 constexpr int cornerPixels = 1; // the outermost pixel: a window one short leaves it
@@ -222,7 +221,7 @@ TEST_F(ScaledDisplay, FullScreenSaverCoversTheWholeDisplayInRealPixels) {
 }
 
 TEST_F(ScaledDisplay, DialogGrowsWithTheScaleAndShowsEveryControl) {
-    const DialogTemplate layout = readDialogTemplate(saverFilePath(), configDialogId);
+    const DialogTemplate layout = readDialogTemplate(saverFilePath(), IDD_CONFIGURATION);
     ASSERT_FALSE(layout.controls.empty());
     SaverProcess saver("/c");
     HWND dialog = waitForProcessWindow(saver.processId(), "#32770", "Quellmara v1.2", startMs);
@@ -242,7 +241,7 @@ TEST_F(ScaledDisplay, DialogGrowsWithTheScaleAndShowsEveryControl) {
 
     expectEveryControlShown(dialog, layout, units);
     // The two windows the dialog adds, placed in dialog units too.
-    HWND preview = GetDlgItem(dialog, previewId);
+    HWND preview = GetDlgItem(dialog, IDC_PREVIEW);
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(rectText(rectInClient(preview, dialog)), rectText(units.map(5, 5, 175, 120)));
     HWND richEdit = FindWindowExA(dialog, nullptr, "RichEdit20A", nullptr);
