@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up this machine, builds the saver and its tests for 64-bit Windows, and runs every test
-# under Wine on a private virtual display. Extra arguments go to ctest (for example -R Scene).
+# under Wine on a private virtual display, then a short soak. Extra arguments go to ctest (for
+# example -R Scene) and leave the soak out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUELLMARA_BUILD_DIR:-$root/build}
@@ -17,4 +18,8 @@ wine_session_start
 status=0
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE desktop "$@" || status=1
 ctest --test-dir "$build" --output-on-failure -L desktop "$@" || status=1
+# A full run also soaks the full-screen saver briefly: growth after its first minute is a leak.
+if [ $# -eq 0 ]; then
+  "$root/scripts/soak.sh" --minutes 2 --interval 10 --limit 0.6 || status=1
+fi
 exit $status
