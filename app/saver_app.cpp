@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "config/config_dialog.h"
+#include "config/resource_ids.h"
 #include "config/settings_store.h"
 #include "glwindow/format_samples.h"
 #include "glwindow/pixel_format.h"
@@ -15,9 +16,12 @@ SaverApp saverAppInstance;
 SaverApp& theSaverApp() { return saverAppInstance; }
 
 SaverApp::SaverApp() {
+    SceneSettings stored;
+    if (readStoredRecord(stored))
+        scene.applyStoredSettings(stored);
     float usage = cpuUsage();
-    loadStoredSettings(scene, usage);
-    setCpuUsage(usage);
+    if (readStoredCpuUsage(usage))
+        setCpuUsage(usage);
 }
 
 void SaverApp::resize(int32_t width, int32_t height) { scene.resize(width, height); }
@@ -52,6 +56,8 @@ LRESULT CALLBACK appSaverProc(HWND window, UINT message, WPARAM wordParam, LPARA
     return theSaverApp().saverProc(window, message, wordParam, longParam);
 }
 
+// The two dialog entry points call SaverApp's own operations by name, not through the table of
+// virtual operations: they are the application's, whatever a derived object would put there.
 BOOL appRegisterDialogClasses(HINSTANCE instance) {
     return theSaverApp().SaverApp::registerDialogClasses(instance);
 }
@@ -60,3 +66,5 @@ INT_PTR CALLBACK appConfigDialogProc(HWND dialog, UINT message, WPARAM wordParam
                                      LPARAM longParam) {
     return theSaverApp().SaverApp::configDialogProc(dialog, message, wordParam, longParam);
 }
+
+WORD appConfigDialogId() { return IDD_CONFIGURATION; }

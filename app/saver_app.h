@@ -30,3 +30,5 @@ SaverApp& theSaverApp();
 LRESULT CALLBACK appSaverProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam);
 BOOL appRegisterDialogClasses(HINSTANCE instance);
 INT_PTR CALLBACK appConfigDialogProc(HWND dialog, UINT message, WPARAM wordParam, LPARAM longParam);
+// The dialog resource that appConfigDialogProc runs.
+WORD appConfigDialogId();

@@ -8,21 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "config/resource_ids.h"
 #include "config/settings_store.h"
 
 namespace {
-
-// Control ids of the dialog template.
-constexpr int shapeCombo = 1000;
-constexpr int concentricBox = 1001;
-constexpr int cycleColorsBox = 1002;
-constexpr int countCombo = 1003;
-constexpr int velocitySlider = 1004;
-constexpr int detailCombo = 1005;
-constexpr int processorCombo = 1006;
-constexpr int sizeSlider = 1007;
-constexpr int plainAboutEdit = 1018;
-constexpr int previewId = 101;
 
 constexpr int sliderMinimum = 0;
 constexpr int sliderMaximum = 100;
@@ -60,20 +49,41 @@ const char* const richEditFaceName = "MS Sans Serif";
 constexpr LONG richEditHeightTwips = 160; // 8 points
 constexpr LONG richEditOffsetTwips = -50; // lowers the text by 2.5 points
 
-// The dialog's windows, for the one dialog a process shows.
-HWND previewWindow = nullptr;
-HWND aboutRichEdit = nullptr;
-HMODULE richEditLibrary = nullptr;
-const char* contactAddress = "";
+// The dialog's own windows and texts, for the one dialog a process shows.
+struct DialogState {
+    HWND previewWindow = nullptr;      // null when its creation failed
+    HWND aboutRichEdit = nullptr;      // null when there is none
+    HMODULE richEditLibrary = nullptr; // RICHED20.DLL while the rich-edit control may exist
+    const char* contactAddress = "";
+};
+DialogState state;
+
+// A box as an origin and a size.
+struct Box {
+    int x, y, width, height;
+};
+// In dialog units, which the dialog's own font turns into pixels: the preview over the
+// template's frame, given from corner to corner (5, 5) to (175, 120); the rich-edit control
+// over the plain edit.
+constexpr RECT previewCorners = {5, 5, 175, 120};
+constexpr Box aboutBox = {5, 120, 170, 35};
 
 template <typename T, size_t N> constexpr int countOf(const T (&)[N]) {
     return static_cast<int>(N);
 }
 
-RECT dialogRect(HWND dialog, int left, int top, int right, int bottom) {
-    RECT r = {left, top, right, bottom};
+// Corners in dialog units to a box in pixels.
+Box boxBetween(HWND dialog, RECT corners) {
+    MapDialogRect(dialog, &corners);
+    return Box{corners.left, corners.top, corners.right - corners.left,
+               corners.bottom - corners.top};
+}
+
+// A box in dialog units to pixels, each of its four values scaled on its own.
+Box boxInPixels(HWND dialog, Box units) {
+    RECT r = {units.x, units.y, units.width, units.height};
     MapDialogRect(dialog, &r);
-    return r;
+    return Box{r.left, r.top, r.right, r.bottom};
 }
 
 void fillCombo(HWND dialog, int id, const char* const* texts, int count) {
@@ -87,62 +97,64 @@ int selectedIndex(HWND dialog, int id) {
 }
 
 void createPreview(BasicGLWindow& app, HWND dialog) {
-    const RECT r = dialogRect(dialog, 5, 5, 175, 120);
+    const Box b = boxBetween(dialog, previewCorners);
     // The module's own instance: the class belongs to the saver file either way.
-    previewWindow = app.createWindow(
-        WS_EX_CLIENTEDGE, "OpenGL Preview Window", WS_CHILD | WS_VISIBLE, r.left, r.top,
-        r.right - r.left, r.bottom - r.top, dialog,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(previewId)), GetModuleHandleA(nullptr), 0);
+    state.previewWindow = app.createWindow(
+        WS_EX_CLIENTEDGE, "OpenGL Preview Window", WS_CHILD | WS_VISIBLE, b.x, b.y, b.width,
+        b.height, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PREVIEW)),
+        GetModuleHandleA(nullptr), 0);
     // A child made after the template's controls lies beneath them; the preview must cover the
     // frame and the "not available" text, so it goes to the top.
-    if (previewWindow)
-        SetWindowPos(previewWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    if (state.previewWindow)
+        SetWindowPos(state.previewWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 void fillChoices(const BasicGLWindow& app, const SceneSettings& s, HWND dialog) {
-    fillCombo(dialog, shapeCombo, shapeChoices, countOf(shapeChoices));
-    SendDlgItemMessageA(dialog, shapeCombo, CB_SETCURSEL, static_cast<WPARAM>(s.shapeIndex), 0);
+    fillCombo(dialog, IDC_SHAPE_COMBO, shapeChoices, countOf(shapeChoices));
+    SendDlgItemMessageA(dialog, IDC_SHAPE_COMBO, CB_SETCURSEL, static_cast<WPARAM>(s.shapeIndex),
+                        0);
 
-    fillCombo(dialog, countCombo, countChoices, countOf(countChoices));
+    fillCombo(dialog, IDC_COUNT_COMBO, countChoices, countOf(countChoices));
     for (int i = 0; i < countOf(countChoices); ++i) {
         if (std::atoi(countChoices[i]) == s.count) {
-            SendDlgItemMessageA(dialog, countCombo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+            SendDlgItemMessageA(dialog, IDC_COUNT_COMBO, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
             break;
         }
     }
 
-    fillCombo(dialog, detailCombo, detailChoices, countOf(detailChoices));
-    SendDlgItemMessageA(dialog, detailCombo, CB_SETCURSEL, static_cast<WPARAM>(s.detail - 1), 0);
+    fillCombo(dialog, IDC_DETAIL_COMBO, detailChoices, countOf(detailChoices));
+    SendDlgItemMessageA(dialog, IDC_DETAIL_COMBO, CB_SETCURSEL, static_cast<WPARAM>(s.detail - 1),
+                        0);
 
-    SendDlgItemMessageA(dialog, processorCombo, CB_RESETCONTENT, 0, 0);
+    SendDlgItemMessageA(dialog, IDC_PROCESSOR_COMBO, CB_RESETCONTENT, 0, 0);
     int processorSelection = -1;
     for (int i = 0; i < countOf(processorUsageChoices); ++i) {
-        SendDlgItemMessageA(dialog, processorCombo, CB_ADDSTRING, 0,
+        SendDlgItemMessageA(dialog, IDC_PROCESSOR_COMBO, CB_ADDSTRING, 0,
                             reinterpret_cast<LPARAM>(processorUsageChoices[i].text));
         if (processorSelection < 0 && processorUsageChoices[i].cpuUsage == app.cpuUsage())
             processorSelection = i;
     }
     if (processorSelection >= 0)
-        SendDlgItemMessageA(dialog, processorCombo, CB_SETCURSEL,
+        SendDlgItemMessageA(dialog, IDC_PROCESSOR_COMBO, CB_SETCURSEL,
                             static_cast<WPARAM>(processorSelection), 0);
 
-    SendDlgItemMessageA(dialog, concentricBox, BM_SETCHECK, s.concentric ? 1 : 0, 0);
-    SendDlgItemMessageA(dialog, cycleColorsBox, BM_SETCHECK, s.cycleColors ? 1 : 0, 0);
-    setSliderRange(dialog, sizeSlider, sliderMinimum, sliderMaximum, sliderFromSize(s.size));
-    setSliderRange(dialog, velocitySlider, sliderMinimum, sliderMaximum,
+    SendDlgItemMessageA(dialog, IDC_CONCENTRIC_BOX, BM_SETCHECK, s.concentric ? 1 : 0, 0);
+    SendDlgItemMessageA(dialog, IDC_CYCLE_COLORS_BOX, BM_SETCHECK, s.cycleColors ? 1 : 0, 0);
+    setSliderRange(dialog, IDC_SIZE_SLIDER, sliderMinimum, sliderMaximum, sliderFromSize(s.size));
+    setSliderRange(dialog, IDC_VELOCITY_SLIDER, sliderMinimum, sliderMaximum,
                    sliderFromVelocity(s.velocity));
 }
 
 void createAboutText(HWND dialog) {
-    richEditLibrary = LoadLibraryA("RICHED20.DLL");
-    if (richEditLibrary) {
-        const RECT r = dialogRect(dialog, 5, 120, 170, 35); // position, then width and height
-        aboutRichEdit = CreateWindowExA(
+    state.richEditLibrary = LoadLibraryA("RICHED20.DLL");
+    if (state.richEditLibrary) {
+        const Box b = boxInPixels(dialog, aboutBox);
+        state.aboutRichEdit = CreateWindowExA(
             WS_EX_STATICEDGE, "RichEdit20A", nullptr,
-            WS_CHILD | WS_VISIBLE | ES_CENTER | ES_MULTILINE | ES_AUTOHSCROLL | ES_READONLY, r.left,
-            r.top, r.right, r.bottom, dialog, nullptr, nullptr, nullptr);
+            WS_CHILD | WS_VISIBLE | ES_CENTER | ES_MULTILINE | ES_AUTOHSCROLL | ES_READONLY, b.x,
+            b.y, b.width, b.height, dialog, nullptr, nullptr, nullptr);
     }
-    if (aboutRichEdit) {
+    if (state.aboutRichEdit) {
         CHARFORMATA format = {};
         format.cbSize = sizeof(format);
         format.dwMask = CFM_SIZE | CFM_FACE | CFM_OFFSET | CFM_BOLD;
@@ -150,19 +162,22 @@ void createAboutText(HWND dialog) {
         format.yHeight = richEditHeightTwips;
         format.yOffset = richEditOffsetTwips;
         std::strcpy(format.szFaceName, richEditFaceName);
-        SendMessageA(aboutRichEdit, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
-        SendMessageA(aboutRichEdit, EM_AUTOURLDETECT, TRUE, 0);
+        SendMessageA(state.aboutRichEdit, EM_SETCHARFORMAT, SCF_ALL,
+                     reinterpret_cast<LPARAM>(&format));
+        SendMessageA(state.aboutRichEdit, EM_AUTOURLDETECT, TRUE, 0);
+        // The rich-edit control ends a paragraph at either break, each a single character.
         const std::string text = std::string(aboutTitleLine) + "\r" + makerNoticeLine + "\n" +
-                                 "mailto:" + contactAddress;
-        SetWindowTextA(aboutRichEdit, text.c_str());
-        SendMessageA(aboutRichEdit, EM_SETEVENTMASK, 0, ENM_LINK);
+                                 "mailto:" + state.contactAddress;
+        SetWindowTextA(state.aboutRichEdit, text.c_str());
+        SendMessageA(state.aboutRichEdit, EM_SETEVENTMASK, 0, ENM_LINK);
         return;
     }
-    // No rich-edit control: the plain text, without a link.
+    // No rich-edit control: the plain text, without a link; a plain edit breaks lines only at
+    // a carriage return and line feed together.
     const std::string text = std::string(aboutTitleLine) + "\r\n" + makerNoticeLine + "\r\n" +
-                             "e-mail: " + contactAddress;
-    EnableWindow(GetDlgItem(dialog, plainAboutEdit), TRUE);
-    SetDlgItemTextA(dialog, plainAboutEdit, text.c_str());
+                             "e-mail: " + state.contactAddress;
+    EnableWindow(GetDlgItem(dialog, IDC_PLAIN_ABOUT_EDIT), TRUE);
+    SetDlgItemTextA(dialog, IDC_PLAIN_ABOUT_EDIT, text.c_str());
 }
 
 INT_PTR initDialog(BasicGLWindow& app, const SphereScene& scene, HWND dialog) {
@@ -170,20 +185,20 @@ INT_PTR initDialog(BasicGLWindow& app, const SphereScene& scene, HWND dialog) {
         centerWindowIn(dialog, GetDesktopWindow());
     createPreview(app, dialog);
     fillChoices(app, scene.settingsRecord(), dialog);
-    app.startTimer(previewWindow, previewFramesPerSecond);
-    contactAddress = loadContactAddress();
+    app.startTimer(state.previewWindow, previewFramesPerSecond);
+    state.contactAddress = loadContactAddress();
     createAboutText(dialog);
     return 0; // no control takes the focus
 }
 
 void closeDialog(HWND dialog, INT_PTR result) {
     // The rich-edit control goes before the library that runs it.
-    if (aboutRichEdit)
-        DestroyWindow(aboutRichEdit);
-    aboutRichEdit = nullptr;
-    if (richEditLibrary)
-        FreeLibrary(richEditLibrary);
-    richEditLibrary = nullptr;
+    if (state.aboutRichEdit)
+        DestroyWindow(state.aboutRichEdit);
+    state.aboutRichEdit = nullptr;
+    if (state.richEditLibrary)
+        FreeLibrary(state.richEditLibrary);
+    state.richEditLibrary = nullptr;
     EndDialog(dialog, result);
 }
 
@@ -191,42 +206,42 @@ INT_PTR onCommand(BasicGLWindow& app, SphereScene& scene, HWND dialog, int id, i
     const SceneSettings& s = scene.settingsRecord();
     const bool changed = code == CBN_SELCHANGE;
     switch (id) {
-    case shapeCombo:
+    case IDC_SHAPE_COMBO:
         if (!changed)
             return 0;
-        scene.setShapeIndex(selectedIndex(dialog, shapeCombo));
+        scene.setShapeIndex(selectedIndex(dialog, IDC_SHAPE_COMBO));
         return 1;
-    case countCombo: {
-        const int i = selectedIndex(dialog, countCombo);
+    case IDC_COUNT_COMBO: {
+        const int i = selectedIndex(dialog, IDC_COUNT_COMBO);
         if (!changed || i < 0 || i >= countOf(countChoices))
             return 0;
         scene.setCount(std::atoi(countChoices[i]));
         return 1;
     }
-    case detailCombo:
+    case IDC_DETAIL_COMBO:
         if (!changed)
             return 0;
-        scene.setDetail(selectedIndex(dialog, detailCombo) + 1);
+        scene.setDetail(selectedIndex(dialog, IDC_DETAIL_COMBO) + 1);
         return 1;
-    case processorCombo: {
-        const int i = selectedIndex(dialog, processorCombo);
+    case IDC_PROCESSOR_COMBO: {
+        const int i = selectedIndex(dialog, IDC_PROCESSOR_COMBO);
         if (!changed || i < 0 || i >= countOf(processorUsageChoices))
             return 0;
         app.setCpuUsage(processorUsageChoices[i].cpuUsage);
         return 1;
     }
-    case concentricBox:
+    case IDC_CONCENTRIC_BOX:
         if (code != BN_CLICKED)
             return 0;
         scene.setConcentric(s.concentric ? 0 : 1); // flipped from the live value
         return 1;
-    case cycleColorsBox:
+    case IDC_CYCLE_COLORS_BOX:
         if (code != BN_CLICKED)
             return 0;
         scene.setCycleColors(s.cycleColors ? 0 : 1);
         return 1;
     case IDOK:
-        saveSettings(scene, app.cpuUsage());
+        saveSettings(scene.settingsRecord(), app.cpuUsage());
         closeDialog(dialog, 1);
         return 1;
     case IDCANCEL:
@@ -238,24 +253,24 @@ INT_PTR onCommand(BasicGLWindow& app, SphereScene& scene, HWND dialog, int id, i
 }
 
 INT_PTR onNotify(SphereScene& scene, HWND dialog, const NMHDR& header, LPARAM longParam) {
-    if (aboutRichEdit != nullptr && header.hwndFrom == aboutRichEdit) {
+    if (state.aboutRichEdit != nullptr && header.hwndFrom == state.aboutRichEdit) {
         if (header.code != EN_LINK ||
             reinterpret_cast<const ENLINK*>(longParam)->msg != WM_LBUTTONUP)
             return 0;
-        const std::string address = std::string("SMTP:") + contactAddress;
+        const std::string address = std::string("SMTP:") + state.contactAddress;
         sendContactMail(dialog, address.c_str(), recipientName, mailSubject);
         return 1;
     }
     // Sliders are read on every notification, painting included.
-    if (header.idFrom == velocitySlider) {
+    if (header.idFrom == IDC_VELOCITY_SLIDER) {
         const int position =
-            static_cast<int>(SendDlgItemMessageA(dialog, velocitySlider, TBM_GETPOS, 0, 0));
+            static_cast<int>(SendDlgItemMessageA(dialog, IDC_VELOCITY_SLIDER, TBM_GETPOS, 0, 0));
         scene.setVelocity(velocityFromSlider(position));
         return 1;
     }
-    if (header.idFrom == sizeSlider) {
+    if (header.idFrom == IDC_SIZE_SLIDER) {
         const int position =
-            static_cast<int>(SendDlgItemMessageA(dialog, sizeSlider, TBM_GETPOS, 0, 0));
+            static_cast<int>(SendDlgItemMessageA(dialog, IDC_SIZE_SLIDER, TBM_GETPOS, 0, 0));
         scene.setSize(sizeFromSlider(position));
         return 1;
     }

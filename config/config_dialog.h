@@ -8,8 +8,6 @@
 #include "glwindow/basic_gl_window.h"
 #include "scene/sphere_scene.h"
 
-constexpr WORD configDialogId = 2003;
-
 // The dialog procedure's body: app is the application object whose window operations draw the
 // preview, scene the scene it draws, both edited live.
 INT_PTR configDialogMessage(BasicGLWindow& app, SphereScene& scene, HWND dialog, UINT message,

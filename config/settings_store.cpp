@@ -22,22 +22,34 @@ void useBuiltInContactAddress() {
 
 static_assert(sizeof(float) == 4, "the stored fraction is a 4-byte float");
 
-void loadStoredSettings(SphereScene& scene, float& cpuUsage) {
+bool readStoredRecord(SceneSettings& record) {
     SceneSettings stored;
     if (readRegistryValue(HKEY_CURRENT_USER, settingsKey, paramsValueName, &stored,
-                          scene.settingsRecordSize()) == scene.settingsRecordSize())
-        scene.applyStoredSettings(stored);
-
-    float storedUsage = 0.0f;
-    if (readRegistryValue(HKEY_CURRENT_USER, settingsKey, cpuUsageValueName, &storedUsage,
-                          cpuUsageSize) == cpuUsageSize)
-        cpuUsage = storedUsage;
+                          sizeof(stored)) != sizeof(stored))
+        return false;
+    record = stored;
+    return true;
 }
 
-void saveSettings(const SphereScene& scene, float cpuUsage) {
-    writeRegistryValue(HKEY_CURRENT_USER, settingsKey, paramsValueName, &scene.settingsRecord(),
-                       scene.settingsRecordSize());
+bool readStoredCpuUsage(float& cpuUsage) {
+    float stored = 0.0f;
+    if (readRegistryValue(HKEY_CURRENT_USER, settingsKey, cpuUsageValueName, &stored,
+                          cpuUsageSize) != cpuUsageSize)
+        return false;
+    cpuUsage = stored;
+    return true;
+}
+
+void saveSettings(const SceneSettings& record, float cpuUsage) {
+    writeRegistryValue(HKEY_CURRENT_USER, settingsKey, paramsValueName, &record, sizeof(record));
     writeRegistryValue(HKEY_CURRENT_USER, settingsKey, cpuUsageValueName, &cpuUsage, cpuUsageSize);
+}
+
+bool saverPasswordFlagSet() {
+    uint32_t flag = 0;
+    return readRegistryValue(HKEY_CURRENT_USER, desktopKey, usePasswordValueName, &flag,
+                             sizeof(flag)) != 0 &&
+           flag != 0;
 }
 
 const char* loadContactAddress() {

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 
-#include "scene/sphere_scene.h"
+#include "scene/scene_settings.h"
 
 // Under HKEY_CURRENT_USER.
 constexpr const char* settingsKey = "Software\\Korvanel\\Quellmara\\v1.2";
 constexpr const char* paramsValueName = "params";
 constexpr const char* cpuUsageValueName = "CPU Power Usage";
+// The system's own flag, per user, that a saver password is in force (95/98/Me).
+constexpr const char* desktopKey = "Control Panel\\Desktop";
+constexpr const char* usePasswordValueName = "ScreenSaveUsePassword";
 // Under HKEY_LOCAL_MACHINE; the address is the key's default value.
 constexpr const char* contactKey = "Software\\Korvanel";
 
@@ -18,12 +21,17 @@ constexpr const char* builtInContactAddress = "quellmara@korvanel.example";
 // The stored address with its terminating zero: 79 characters at most.
 constexpr uint32_t contactAddressCapacity = 80;
 
-// Reads the stored record and fraction over what scene and cpuUsage hold; a missing value, or
-// one of any size other than the record's or a float's, leaves them as they are. Creates no key.
-void loadStoredSettings(SphereScene& scene, float& cpuUsage);
+// The stored record, byte for byte, when a value of exactly the record's size is stored; false,
+// with record untouched, otherwise. Its type is not looked at; no key is created.
+bool readStoredRecord(SceneSettings& record);
+// The stored fraction, when a value of exactly a float's size is stored.
+bool readStoredCpuUsage(float& cpuUsage);
 
-// Writes the live record and the fraction, both always, both as REG_BINARY.
-void saveSettings(const SphereScene& scene, float cpuUsage);
+// Writes the record and the fraction, both always, both as REG_BINARY.
+void saveSettings(const SceneSettings& record, float cpuUsage);
+
+// True when the system's password flag is stored and not 0 (its type is not looked at).
+bool saverPasswordFlagSet();
 
 // Reads the contact address from the machine key into a buffer private to this file and gives
 // that buffer; when no usable address is stored, takes the built-in one and writes it there.

@@ -1,7 +1,7 @@
 #include "saverhost/saver_host.h"
 
 #include "app/saver_app.h"
-#include "config/config_dialog.h"
+#include "config/settings_store.h"
 #include "saverhost/command_line.h"
 #include "saverhost/saver_window.h"
 
@@ -181,8 +181,8 @@ int runSaverWindow(HWND parent) {
 int runConfigDialog(HWND owner) {
     if (!appRegisterDialogClasses(host.instance))
         return 0;
-    return static_cast<int>(DialogBoxParamA(host.instance, MAKEINTRESOURCEA(configDialogId), owner,
-                                            appConfigDialogProc, 0));
+    return static_cast<int>(DialogBoxParamA(host.instance, MAKEINTRESOURCEA(appConfigDialogId()),
+                                            owner, appConfigDialogProc, 0));
 }
 
 void changePassword(HWND window) {
@@ -197,27 +197,17 @@ void changePassword(HWND window) {
 }
 
 void loadPasswordCheck() {
-    if (!host.isWin9x)
+    if (!host.isWin9x || !saverPasswordFlagSet())
         return;
-    HKEY desktop;
-    if (RegOpenKeyA(HKEY_CURRENT_USER, "Control Panel\\Desktop", &desktop) != ERROR_SUCCESS)
+    host.passwordLibrary = LoadLibraryA("PASSWORD.CPL");
+    if (host.passwordLibrary == nullptr)
         return;
-    DWORD usePassword = 0;
-    DWORD size = sizeof(usePassword);
-    const LONG read = RegQueryValueExA(desktop, "ScreenSaveUsePassword", nullptr, nullptr,
-                                       reinterpret_cast<BYTE*>(&usePassword), &size);
-    if (read == ERROR_SUCCESS && usePassword != 0) {
-        host.passwordLibrary = LoadLibraryA("PASSWORD.CPL");
-        if (host.passwordLibrary) {
-            host.verifyPassword = reinterpret_cast<VerifyScreenSavePwdFn>(reinterpret_cast<void*>(
-                GetProcAddress(host.passwordLibrary, "VerifyScreenSavePwd")));
-            if (host.verifyPassword)
-                setSaverRunning(TRUE);
-            else
-                releasePasswordCheck();
-        }
-    }
-    RegCloseKey(desktop);
+    host.verifyPassword = reinterpret_cast<VerifyScreenSavePwdFn>(
+        reinterpret_cast<void*>(GetProcAddress(host.passwordLibrary, "VerifyScreenSavePwd")));
+    if (host.verifyPassword)
+        setSaverRunning(TRUE);
+    else
+        releasePasswordCheck();
 }
 
 void releasePasswordCheck() {

@@ -2,18 +2,33 @@
 # Builds the saver if needed and runs it under Wine. Arguments are the saver's own command line
 # (default /s, the full-screen saver; /c opens the configuration, /p <window> the preview).
 # With a display, the saver runs on it in this project's own Wine prefix, build/wineprefix, so
-# settings saved with /c are what /s shows. Without one, it runs for a few seconds on a private
-# virtual display, and a screenshot is saved.
+# settings saved with /c are what /s shows. Without one, it runs on a private virtual display
+# until its window has drawn for a moment, and a screenshot of that role is saved.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUELLMARA_BUILD_DIR:-$root/build}
+
+# What the saver's exit code says (a Windows -1 shows as 255 in the shell).
+exit_meaning() {
+  case $1 in
+    0) echo "closed normally (or Cancel in the configuration)" ;;
+    1) echo "OK in the configuration: the settings are stored" ;;
+    3) echo "ended by a fault" ;;
+    255) echo "-1: the role did not run (an unknown argument, no window to draw into, or no dialog)" ;;
+    *) echo "ended by Wine or a signal" ;;
+  esac
+}
 
 "$root/scripts/install-deps.sh"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 fi
-cmake --build "$build" --target quellmara >/dev/null
+if ! build_log=$(cmake --build "$build" --target quellmara 2>&1); then
+  echo "$build_log" >&2
+  echo "The build failed." >&2
+  exit 1
+fi
 saver="$build/quellmara.scr"
 [ $# -gt 0 ] || set -- /s
 
@@ -27,20 +42,51 @@ if [ -n "${DISPLAY:-}" ]; then
   set +e
   wine "$saver" "$@"
   status=$?
-  echo "quellmara.scr $* ended with exit code $status"
+  echo "quellmara.scr $* ended with exit code $status: $(exit_meaning "$status")"
   exit $status
 fi
 
+# The window each role shows, by its title.
+case ${1#[-/]} in
+  [cC]*) title="Quellmara v1.2" ;;
+  [sS]*) title="Screen Saver" ;;
+  *) title="" ;;
+esac
+role=$(printf '%s' "${1#[-/]}" | cut -c1 | tr '[:upper:]' '[:lower:]')
+shot="$build/screenshot-${role:-none}.png"
+
+# shellcheck source=scripts/wine-session.sh
 . "$root/scripts/wine-session.sh"
 wine_session_start 1024x768
-shot="$build/screenshot.png"
 wine "$saver" "$@" </dev/null >/dev/null 2>&1 &
 saver_pid=$!
-sleep 6
+if [ -n "$title" ]; then
+  # Up to 30 s for the window, then a moment for its first frames.
+  xdotool search --sync --onlyvisible --name "^${title}\$" >/dev/null 2>&1 &
+  finder=$!
+  for _ in $(seq 300); do
+    kill -0 "$finder" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$finder" 2>/dev/null || true
+  sleep 2
+else
+  sleep 6
+fi
 import -window root "$shot"
 # A key press ends the full-screen saver and closes the dialog, as it would for a user.
 xdotool key Escape 2>/dev/null || true
-sleep 1
-kill "$saver_pid" 2>/dev/null || true
-wait "$saver_pid" 2>/dev/null || true
-echo "No display: the saver ran on a virtual display; screenshot saved to $shot"
+status=0
+for _ in $(seq 50); do
+  kill -0 "$saver_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$saver_pid" 2>/dev/null; then
+  kill "$saver_pid" 2>/dev/null || true
+  wait "$saver_pid" 2>/dev/null || true
+  echo "No display: the saver ran on a virtual display and was stopped; screenshot saved to $shot"
+else
+  wait "$saver_pid" 2>/dev/null || status=$?
+  echo "No display: the saver ran on a virtual display; screenshot saved to $shot"
+  echo "quellmara.scr $* ended with exit code $status: $(exit_meaning "$status")"
+fi

@@ -1,11 +1,15 @@
 # Sourced by the run and test scripts: a private X display and a throwaway Wine prefix for
 # this run only, both stopped again when the calling script exits.
-#   wine_session_start [WIDTHxHEIGHT]   exports DISPLAY, WINEPREFIX, WINEDEBUG
+#   wine_session_start [WIDTHxHEIGHT [LOGPIXELS]]   exports DISPLAY, WINEPREFIX, WINEDEBUG
+# LOGPIXELS, the display's dots per inch (96 is a scale of 100 %), is the user's setting.
 
+# shellcheck disable=SC2120 # callers pass the geometry only when they need another one
 wine_session_start() {
   local geometry=${1:-1280x1024}
+  local logpixels=${2:-}
   WINE_SESSION_DIR=$(mktemp -d /tmp/quellmara-wine.XXXXXX)
   trap wine_session_stop EXIT
+  trap 'exit 130' INT TERM # an interrupted run still stops what it started
 
   # -displayfd lets the server pick a free display number itself.
   Xvfb -displayfd 3 -screen 0 "${geometry}x24" -nolisten tcp \
@@ -19,7 +23,8 @@ wine_session_start() {
     fi
     sleep 0.1
   done
-  export DISPLAY=":$(head -n1 "$WINE_SESSION_DIR/display")"
+  DISPLAY=":$(head -n1 "$WINE_SESSION_DIR/display")"
+  export DISPLAY
   export WINEPREFIX="$WINE_SESSION_DIR/prefix"
   export WINEDEBUG=-all
   export WINEARCH=win64
@@ -29,19 +34,39 @@ wine_session_start() {
   # Wine's service processes inherit the output of whoever starts them first; starting them
   # here, detached, keeps them from holding ctest's pipes open.
   mkdir -p "$WINEPREFIX"
+  [ -z "$logpixels" ] || wine_session_seed_logpixels "$logpixels"
   wineserver -p </dev/null >/dev/null 2>&1
   wine wineboot -i </dev/null >/dev/null 2>&1
   unset WINEDLLOVERRIDES
+
+  # Wine 8 closes the desktop a few seconds after the last program on it ends, and a desktop
+  # started again then waits 10 s for the RPC service at every program's start. A console that
+  # reads from a pipe nobody writes to keeps the desktop in use until the session stops.
+  mkfifo "$WINE_SESSION_DIR/keep-desktop"
+  wine cmd.exe <"$WINE_SESSION_DIR/keep-desktop" >/dev/null 2>&1 &
+  exec {WINE_SESSION_KEEPER}>"$WINE_SESSION_DIR/keep-desktop"
+}
+
+# Written before the prefix is made, which keeps it, so the desktop and the services read the
+# same scale as every later process.
+wine_session_seed_logpixels() {
+  printf 'WINE REGISTRY Version 2\n\n#arch=win64\n\n[Control Panel\\\\Desktop]\n"LogPixels"=dword:%08x\n' \
+    "$1" >"$WINEPREFIX/user.reg"
 }
 
 wine_session_stop() {
+  if [ -n "${WINE_SESSION_KEEPER:-}" ]; then
+    exec {WINE_SESSION_KEEPER}>&-
+  fi
   if [ -n "${WINEPREFIX:-}" ]; then
     wineserver -k </dev/null >/dev/null 2>&1 || true
+    # The prefix goes only once its server has let go of it.
+    timeout 30 wineserver -w </dev/null >/dev/null 2>&1 || true
   fi
   if [ -n "${WINE_SESSION_XVFB:-}" ]; then
     kill "$WINE_SESSION_XVFB" 2>/dev/null || true
     wait "$WINE_SESSION_XVFB" 2>/dev/null || true
   fi
   [ -n "${WINE_SESSION_DIR:-}" ] && rm -rf "$WINE_SESSION_DIR"
-  WINE_SESSION_DIR=""; WINE_SESSION_XVFB=""
+  WINE_SESSION_DIR=""; WINE_SESSION_XVFB=""; WINE_SESSION_KEEPER=""
 }

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "config/resource_ids.h"
 #include "config/settings_store.h"
 #include "tests/config/fixtures/mail_record.h"
+#include "tests/support/dialog_layout.h"
 #include "tests/support/saver_process.h"
 
 namespace {
@@ -33,19 +35,7 @@ constexpr const char* dllOverridesPath = "Software\\Wine\\AppDefaults\\quellmara
 constexpr const char* userSettingsKey = "Software\\Korvanel\\Quellmara\\v1.2";
 constexpr const char* makerKey = "Software\\Korvanel";
 constexpr const char* storedAddress = "someone@test.example";
-
-enum ControlId : int {
-    shapeCombo = 1000,
-    concentricBox = 1001,
-    cycleColorsBox = 1002,
-    countCombo = 1003,
-    velocitySlider = 1004,
-    detailCombo = 1005,
-    processorCombo = 1006,
-    sizeSlider = 1007,
-    plainAboutEdit = 1018,
-    previewId = 101,
-};
+constexpr LRESULT listMinVisibleDefault = 30; // entries an open list shows before it scrolls
 
 using Bytes = std::vector<uint8_t>;
 
@@ -295,13 +285,6 @@ void pickEntry(HWND dialog, int id, int index) {
 
 void click(HWND dialog, int id) { SendDlgItemMessageA(dialog, id, BM_CLICK, 0, 0); }
 
-RECT rectInClient(HWND window, HWND parent) {
-    RECT r = {};
-    GetWindowRect(window, &r);
-    MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
 // ---- Real input ----------------------------------------------------------------------------
 
 bool pressKey(WORD key) {
@@ -378,35 +361,10 @@ private:
     HWND dialog_ = nullptr;
 };
 
-// Dialog base units as the dialog manager applied them to the template's controls, found from
-// the OK button (190, 140, 50, 14) and the Cancel button (250, 140, 50, 14).
-struct BaseUnits {
-    int x = 0, y = 0;
-    bool found() const { return x > 0 && y > 0; }
-    RECT map(int left, int top, int right, int bottom) const {
-        return RECT{MulDiv(left, x, 4), MulDiv(top, y, 8), MulDiv(right, x, 4),
-                    MulDiv(bottom, y, 8)};
-    }
-};
-
-BaseUnits baseUnitsOf(HWND dialog) {
-    constexpr int largestUnit = 64;
-    const RECT ok = rectInClient(GetDlgItem(dialog, IDOK), dialog);
-    const RECT cancel = rectInClient(GetDlgItem(dialog, IDCANCEL), dialog);
-    BaseUnits units;
-    for (int b = 1; b <= largestUnit && units.x == 0; ++b)
-        if (MulDiv(190, b, 4) == ok.left && MulDiv(240, b, 4) == ok.right &&
-            MulDiv(250, b, 4) == cancel.left && MulDiv(300, b, 4) == cancel.right)
-            units.x = b;
-    for (int b = 1; b <= largestUnit && units.y == 0; ++b)
-        if (MulDiv(140, b, 8) == ok.top && MulDiv(154, b, 8) == ok.bottom)
-            units.y = b;
-    return units;
-}
-
-std::string rectText(const RECT& r) {
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
-           std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+// The dialog template of the saver file, read once.
+const DialogTemplate& configTemplate() {
+    static const DialogTemplate layout = readDialogTemplate(saverFilePath(), IDD_CONFIGURATION);
+    return layout;
 }
 
 // A point on the mail link, the last line of the rich-edit text, in screen coordinates.
@@ -445,14 +403,14 @@ TEST_F(ConfigDialog, FreshUserSeesTheDefaultsAndEscapeStoresNothing) {
     HWND dialog = session.dialog();
     ASSERT_NE(dialog, nullptr);
 
-    EXPECT_EQ(selectedText(dialog, shapeCombo), "- Mixed 6 -");
-    EXPECT_EQ(selectedText(dialog, countCombo), "3");
-    EXPECT_EQ(selectedText(dialog, detailCombo), "Medium");
-    EXPECT_EQ(selectedText(dialog, processorCombo), "Restricted to 90%");
-    EXPECT_EQ(checkOf(dialog, concentricBox), BST_UNCHECKED);
-    EXPECT_EQ(checkOf(dialog, cycleColorsBox), BST_CHECKED);
-    EXPECT_EQ(sliderPosition(dialog, sizeSlider), defaultSliderPosition);
-    EXPECT_EQ(sliderPosition(dialog, velocitySlider), defaultSliderPosition);
+    EXPECT_EQ(selectedText(dialog, IDC_SHAPE_COMBO), "- Mixed 6 -");
+    EXPECT_EQ(selectedText(dialog, IDC_COUNT_COMBO), "3");
+    EXPECT_EQ(selectedText(dialog, IDC_DETAIL_COMBO), "Medium");
+    EXPECT_EQ(selectedText(dialog, IDC_PROCESSOR_COMBO), "Restricted to 90%");
+    EXPECT_EQ(checkOf(dialog, IDC_CONCENTRIC_BOX), BST_UNCHECKED);
+    EXPECT_EQ(checkOf(dialog, IDC_CYCLE_COLORS_BOX), BST_CHECKED);
+    EXPECT_EQ(sliderPosition(dialog, IDC_SIZE_SLIDER), defaultSliderPosition);
+    EXPECT_EQ(sliderPosition(dialog, IDC_VELOCITY_SLIDER), defaultSliderPosition);
 
     // No machine address: the built-in one is shown and written, text and zero byte, as binary.
     const RawValue seeded = queryRaw(HKEY_LOCAL_MACHINE, makerKey, nullptr);
@@ -480,9 +438,9 @@ TEST_F(ConfigDialog, UntouchedValuesOutsideTheListsAreStoredBackByEnter) {
     ConfigSession session("/c");
     HWND dialog = session.dialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(selectedIndex(dialog, countCombo), CB_ERR);
-    EXPECT_EQ(selectedIndex(dialog, processorCombo), CB_ERR);
-    EXPECT_EQ(sliderPosition(dialog, sizeSlider), defaultSliderPosition);
+    EXPECT_EQ(selectedIndex(dialog, IDC_COUNT_COMBO), CB_ERR);
+    EXPECT_EQ(selectedIndex(dialog, IDC_PROCESSOR_COMBO), CB_ERR);
+    EXPECT_EQ(sliderPosition(dialog, IDC_SIZE_SLIDER), defaultSliderPosition);
     pumpFor(settleMs); // the sliders notify the dialog as they paint
 
     ASSERT_TRUE(bringToFront(dialog));
@@ -516,19 +474,20 @@ TEST_P(ConfigDialogChanges, EveryControlThenClose) {
     HWND dialog = session.dialog();
     ASSERT_NE(dialog, nullptr);
 
-    pickEntry(dialog, shapeCombo, 2);     // "Spherical rings"
-    pickEntry(dialog, countCombo, 7);     // "20"
-    pickEntry(dialog, detailCombo, 4);    // "Maximum"
-    pickEntry(dialog, processorCombo, 4); // "Moderate"
-    click(dialog, concentricBox);
-    click(dialog, cycleColorsBox);
-    ASSERT_TRUE(pressKeyOnControl(dialog, sizeSlider, VK_END));
-    ASSERT_TRUE(waitUntil([&] { return sliderPosition(dialog, sizeSlider) == 100; }, waitMs));
-    ASSERT_TRUE(pressKeyOnControl(dialog, velocitySlider, VK_LEFT));
-    ASSERT_TRUE(waitUntil([&] { return sliderPosition(dialog, velocitySlider) == 35; }, waitMs));
+    pickEntry(dialog, IDC_SHAPE_COMBO, 2);     // "Spherical rings"
+    pickEntry(dialog, IDC_COUNT_COMBO, 7);     // "20"
+    pickEntry(dialog, IDC_DETAIL_COMBO, 4);    // "Maximum"
+    pickEntry(dialog, IDC_PROCESSOR_COMBO, 4); // "Moderate"
+    click(dialog, IDC_CONCENTRIC_BOX);
+    click(dialog, IDC_CYCLE_COLORS_BOX);
+    ASSERT_TRUE(pressKeyOnControl(dialog, IDC_SIZE_SLIDER, VK_END));
+    ASSERT_TRUE(waitUntil([&] { return sliderPosition(dialog, IDC_SIZE_SLIDER) == 100; }, waitMs));
+    ASSERT_TRUE(pressKeyOnControl(dialog, IDC_VELOCITY_SLIDER, VK_LEFT));
+    ASSERT_TRUE(
+        waitUntil([&] { return sliderPosition(dialog, IDC_VELOCITY_SLIDER) == 35; }, waitMs));
     pumpFor(settleMs);
-    EXPECT_EQ(checkOf(dialog, concentricBox), BST_CHECKED);
-    EXPECT_EQ(checkOf(dialog, cycleColorsBox), BST_UNCHECKED);
+    EXPECT_EQ(checkOf(dialog, IDC_CONCENTRIC_BOX), BST_CHECKED);
+    EXPECT_EQ(checkOf(dialog, IDC_CYCLE_COLORS_BOX), BST_UNCHECKED);
 
     click(dialog, c.button);
     EXPECT_EQ(session.exitCode(), c.exitCode);
@@ -550,7 +509,8 @@ INSTANTIATE_TEST_SUITE_P(Close, ConfigDialogChanges,
                                            CloseCase{"Cancel", IDCANCEL, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Where the dialog opens, and the preview window it makes over the left part.
+// Where the dialog opens, every control of its template in place, and the preview window it
+// makes over the left part.
 LRESULT CALLBACK plainWindowProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam) {
     return DefWindowProcA(window, message, wordParam, longParam);
 }
@@ -616,13 +576,17 @@ TEST_P(ConfigDialogLayout, PlacementAndPreviewWindow) {
         EXPECT_EQ(outer.top, (desktop.bottom - client.bottom) / 2);
     }
 
-    HWND preview = GetDlgItem(dialog, previewId);
+    HWND preview = GetDlgItem(dialog, IDC_PREVIEW);
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(classOf(preview), "BASIC_OPENGL_WINDOW");
     EXPECT_TRUE(GetWindowLongA(preview, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
     EXPECT_TRUE(IsWindowVisible(preview));
-    const BaseUnits units = baseUnitsOf(dialog);
+    const BaseUnits units = unitsOfDialog(dialog, configTemplate());
     ASSERT_TRUE(units.found());
+    expectEveryControlShown(dialog, configTemplate(), units);
+    // The lists are the common controls of version 6: older ones do not know this message.
+    EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_SHAPE_COMBO, CB_GETMINVISIBLE, 0, 0),
+              listMinVisibleDefault);
     const RECT expectedArea = units.map(5, 5, 175, 120);
     EXPECT_EQ(rectText(rectInClient(preview, dialog)), rectText(expectedArea));
     // It lies above the frame and the "not available" text that the template puts there.
@@ -651,11 +615,9 @@ TEST_F(ConfigDialog, AboutTextWithAndWithoutTheRichEditLibrary) {
         ASSERT_NE(richEdit, nullptr);
         EXPECT_TRUE(IsWindowVisible(richEdit));
         EXPECT_TRUE(GetWindowLongA(richEdit, GWL_EXSTYLE) & WS_EX_STATICEDGE);
-        const BaseUnits units = baseUnitsOf(dialog);
+        const BaseUnits units = unitsOfDialog(dialog, configTemplate());
         ASSERT_TRUE(units.found());
-        const RECT mapped = units.map(5, 120, 170, 35); // position, then width and height
-        const RECT expected = {mapped.left, mapped.top, mapped.left + mapped.right,
-                               mapped.top + mapped.bottom};
+        const RECT expected = units.place(5, 120, 170, 35); // position, then width and height
         EXPECT_EQ(rectText(rectInClient(richEdit, dialog)), rectText(expected));
 
         const std::vector<std::string> lines = nonEmptyLines(controlText(richEdit));
@@ -665,7 +627,7 @@ TEST_F(ConfigDialog, AboutTextWithAndWithoutTheRichEditLibrary) {
         EXPECT_EQ(lines[2], std::string("mailto:") + storedAddress);
         EXPECT_NE(SendMessageA(richEdit, EM_GETAUTOURLDETECT, 0, 0), 0);
         EXPECT_TRUE(SendMessageA(richEdit, EM_GETEVENTMASK, 0, 0) & ENM_LINK);
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, plainAboutEdit)));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_PLAIN_ABOUT_EDIT)));
         click(dialog, IDCANCEL);
         EXPECT_EQ(session.exitCode(), 0u);
     }
@@ -676,7 +638,7 @@ TEST_F(ConfigDialog, AboutTextWithAndWithoutTheRichEditLibrary) {
         HWND dialog = session.dialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(findChild(dialog, "RichEdit20A"), nullptr);
-        HWND plain = GetDlgItem(dialog, plainAboutEdit);
+        HWND plain = GetDlgItem(dialog, IDC_PLAIN_ABOUT_EDIT);
         EXPECT_TRUE(IsWindowEnabled(plain));
         EXPECT_EQ(controlText(plain),
                   "OpenGL based Screen Saver\r\n" + notice + "\r\ne-mail: " + storedAddress);

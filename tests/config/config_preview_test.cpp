@@ -14,14 +14,11 @@
 
 #include "app/saver_app.h"
 #include "config/config_dialog.h"
+#include "config/resource_ids.h"
 #include "tests/support/saver_process.h"
 
 namespace {
 
-constexpr int previewId = 101;
-constexpr int countCombo = 1003;
-constexpr int detailCombo = 1005;
-constexpr int shapeCombo = 1000;
 constexpr DWORD firstFramesMs = 500; // context, display lists and the first frames
 constexpr DWORD framesMs = 300;      // several frames at 24 a second
 constexpr const char* makerKey = "Software\\Korvanel";
@@ -93,11 +90,11 @@ protected:
         HINSTANCE instance = GetModuleHandleA(nullptr);
         ASSERT_TRUE(appRegisterDialogClasses(instance));
         // Modeless, so this thread pumps the preview's timer and can look between frames.
-        dialog_ = CreateDialogParamA(instance, MAKEINTRESOURCEA(configDialogId), nullptr,
+        dialog_ = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_CONFIGURATION), nullptr,
                                      appConfigDialogProc, 0);
         ASSERT_NE(dialog_, nullptr);
         ShowWindow(dialog_, SW_SHOW);
-        preview_ = GetDlgItem(dialog_, previewId);
+        preview_ = GetDlgItem(dialog_, IDC_PREVIEW);
         ASSERT_NE(preview_, nullptr);
         pumpFor(firstFramesMs);
     }
@@ -140,10 +137,10 @@ TEST_F(ConfigDialogPreview, DrawsMovingColouredObjectsOnBlack) {
 }
 
 TEST_F(ConfigDialogPreview, ACountChoiceShowsInTheNextFrames) {
-    pick(countCombo, 0); // "1"
+    pick(IDC_COUNT_COMBO, 0); // "1"
     EXPECT_EQ(live().count, 1);
     const double one = meanLitShare(preview_);
-    pick(countCombo, 7); // "20"
+    pick(IDC_COUNT_COMBO, 7); // "20"
     EXPECT_EQ(live().count, 20);
     const double twenty = meanLitShare(preview_);
     EXPECT_GT(one, 0.0);
@@ -159,7 +156,7 @@ TEST_F(ConfigDialogPreview, ShapeAndDetailChoicesReachTheLiveScene) {
     for (const ShapeCase c :
          {ShapeCase{6, 6, 1}, ShapeCase{5, 5, 0}}) { // "- Mixed 1 -", "Striped..."
         SCOPED_TRACE(c.index);
-        pick(shapeCombo, c.index);
+        pick(IDC_SHAPE_COMBO, c.index);
         EXPECT_EQ(live().shapeIndex, c.shapeIndex);
         EXPECT_EQ(live().mixed, c.mixed);
     }
@@ -167,10 +164,10 @@ TEST_F(ConfigDialogPreview, ShapeAndDetailChoicesReachTheLiveScene) {
     const int32_t detail = live().detail;
     ASSERT_GE(detail, 1);
     ASSERT_LE(detail, 5);
-    pick(detailCombo, detail - 1); // the detail in force
+    pick(IDC_DETAIL_COMBO, detail - 1); // the detail in force
     EXPECT_FALSE(theSaverApp().scene.rebuildPending());
     const int other = detail == 5 ? 0 : 4;
-    pick(detailCombo, other);
+    pick(IDC_DETAIL_COMBO, other);
     EXPECT_EQ(live().detail, other + 1);
     EXPECT_TRUE(theSaverApp().scene.rebuildPending());
     pumpFor(framesMs);

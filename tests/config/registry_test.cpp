@@ -11,7 +11,7 @@
 
 #include "config/registry.h"
 #include "config/settings_store.h"
-#include "scene/sphere_scene.h"
+#include "scene/scene_settings.h"
 
 namespace {
 
@@ -23,10 +23,6 @@ Bytes bytesOf(const void* data, size_t size) {
 }
 
 Bytes textBytes(const std::string& text) { return bytesOf(text.data(), text.size()); }
-
-Bytes recordBytes(const SphereScene& scene) {
-    return bytesOf(&scene.settingsRecord(), sizeof(SceneSettings));
-}
 
 void setRaw(HKEY root, const std::string& subKey, const char* name, DWORD type, const Bytes& data) {
     HKEY key = nullptr;
@@ -204,28 +200,25 @@ SceneSettings storedFixture(int32_t detail) {
 
 using SettingsStore = ExclusiveSaverKeys;
 
-TEST_F(SettingsStore, AppliesA24ByteRecordAsStoredWhateverItsType) {
+// What an untouched record holds, so that a read that changed nothing shows.
+SceneSettings untouchedRecord() {
+    SceneSettings record;
+    std::memset(&record, 0x3C, sizeof record);
+    return record;
+}
+
+TEST_F(SettingsStore, ReadsA24ByteRecordAsStoredWhateverItsType) {
     const SceneSettings stored = storedFixture(5);
     for (DWORD type : {REG_BINARY, REG_DWORD, REG_NONE}) {
         SCOPED_TRACE(type);
         setRaw(HKEY_CURRENT_USER, settingsKey, "params", type, bytesOf(&stored, sizeof stored));
-        SphereScene scene;
+        SceneSettings record = untouchedRecord();
+        ASSERT_TRUE(readStoredRecord(record));
+        EXPECT_EQ(bytesOf(&stored, sizeof stored), bytesOf(&record, sizeof record));
         float cpuUsage = 0.9f;
-        loadStoredSettings(scene, cpuUsage);
-        EXPECT_EQ(bytesOf(&stored, sizeof stored), recordBytes(scene));
-        EXPECT_TRUE(scene.rebuildPending()) << "detail 5 differs from the live 3";
-        EXPECT_EQ(0.9f, cpuUsage) << "no stored fraction";
+        EXPECT_FALSE(readStoredCpuUsage(cpuUsage)) << "no stored fraction";
+        EXPECT_EQ(0.9f, cpuUsage);
     }
-}
-
-TEST_F(SettingsStore, AStoredDetailEqualToTheLiveOneAsksForNoRebuild) {
-    const SceneSettings stored = storedFixture(scene_defaults::detail);
-    setRaw(HKEY_CURRENT_USER, settingsKey, "params", REG_BINARY, bytesOf(&stored, sizeof stored));
-    SphereScene scene;
-    float cpuUsage = 0.9f;
-    loadStoredSettings(scene, cpuUsage);
-    EXPECT_EQ(bytesOf(&stored, sizeof stored), recordBytes(scene));
-    EXPECT_FALSE(scene.rebuildPending());
 }
 
 TEST_F(SettingsStore, IgnoresARecordOfAnyOtherSize) {
@@ -233,16 +226,14 @@ TEST_F(SettingsStore, IgnoresARecordOfAnyOtherSize) {
     Bytes longer = bytesOf(&stored, sizeof stored);
     longer.push_back(0x42);
     const Bytes shorter(longer.begin(), longer.begin() + 23);
-    const Bytes defaults = recordBytes(SphereScene());
+    const SceneSettings untouched = untouchedRecord();
 
     for (const Bytes& value : {shorter, longer}) {
         SCOPED_TRACE(value.size());
         setRaw(HKEY_CURRENT_USER, settingsKey, "params", REG_BINARY, value);
-        SphereScene scene;
-        float cpuUsage = 0.9f;
-        loadStoredSettings(scene, cpuUsage);
-        EXPECT_EQ(defaults, recordBytes(scene));
-        EXPECT_FALSE(scene.rebuildPending());
+        SceneSettings record = untouched;
+        EXPECT_FALSE(readStoredRecord(record));
+        EXPECT_EQ(bytesOf(&untouched, sizeof untouched), bytesOf(&record, sizeof record));
     }
 }
 
@@ -252,44 +243,41 @@ TEST_F(SettingsStore, TakesTheUsageFractionOnlyFromExactlyFourBytes) {
     const Bytes halfBytes = bytesOf(&half, sizeof half);
     struct Case {
         Bytes stored;
+        bool read;
         float expected;
     };
     const Case cases[] = {
-        {halfBytes, 0.5f},
-        {Bytes(halfBytes.begin() + 2, halfBytes.end()), 0.9f},
-        {bytesOf(&halfDouble, sizeof halfDouble), 0.9f},
+        {halfBytes, true, 0.5f},
+        {Bytes(halfBytes.begin() + 2, halfBytes.end()), false, 0.9f},
+        {bytesOf(&halfDouble, sizeof halfDouble), false, 0.9f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.size());
         setRaw(HKEY_CURRENT_USER, settingsKey, "CPU Power Usage", REG_BINARY, c.stored);
-        SphereScene scene;
         float cpuUsage = 0.9f;
-        loadStoredSettings(scene, cpuUsage);
+        EXPECT_EQ(c.read, readStoredCpuUsage(cpuUsage));
         EXPECT_EQ(c.expected, cpuUsage);
     }
 }
 
-TEST_F(SettingsStore, WithoutTheKeyKeepsTheDefaultsAndCreatesNoKey) {
-    SphereScene scene;
+TEST_F(SettingsStore, WithoutTheKeyReadsNothingAndCreatesNoKey) {
+    SceneSettings record = untouchedRecord();
     float cpuUsage = 0.9f;
-    loadStoredSettings(scene, cpuUsage);
-    EXPECT_EQ(recordBytes(SphereScene()), recordBytes(scene));
-    EXPECT_FALSE(scene.rebuildPending());
+    EXPECT_FALSE(readStoredRecord(record));
+    EXPECT_FALSE(readStoredCpuUsage(cpuUsage));
+    const SceneSettings untouched = untouchedRecord();
+    EXPECT_EQ(bytesOf(&untouched, sizeof untouched), bytesOf(&record, sizeof record));
     EXPECT_EQ(0.9f, cpuUsage);
-    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, makerKey)) << "loading created a key";
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, makerKey)) << "reading created a key";
 }
 
-TEST_F(SettingsStore, SaveWritesTheLiveBytesAndTheFractionAsBinary) {
+TEST_F(SettingsStore, SaveWritesTheRecordsBytesAndTheFractionAsBinary) {
     SceneSettings live = storedFixture(4);
     live.shapeIndex = 9;
     live.mixed = 0;       // disagrees with shapeIndex: saved as it is
     live.reserved = 0x5A; // only a stored record can carry it
-    SphereScene scene;
-    scene.applyStoredSettings(live);
-    scene.setCount(12);
-    live.count = 12;
 
-    saveSettings(scene, 0.25f);
+    saveSettings(live, 0.25f);
 
     const RawValue params = queryRaw(HKEY_CURRENT_USER, settingsKey, "params");
     EXPECT_EQ(static_cast<DWORD>(REG_BINARY), params.type);
@@ -298,6 +286,40 @@ TEST_F(SettingsStore, SaveWritesTheLiveBytesAndTheFractionAsBinary) {
     const RawValue usage = queryRaw(HKEY_CURRENT_USER, settingsKey, "CPU Power Usage");
     EXPECT_EQ(static_cast<DWORD>(REG_BINARY), usage.type);
     EXPECT_EQ(bytesOf(&quarter, sizeof quarter), usage.bytes);
+}
+
+// The system's password flag of the 95/98/Me family: in force when stored and not 0, whatever
+// its type; a value larger than a 32-bit number is not read.
+TEST_F(SettingsStore, ThePasswordFlagIsSetWhenStoredAndNotZero) {
+    const DWORD one = 1, zero = 0;
+    const uint64_t wide = 1;
+    struct Case {
+        const char* name;
+        bool stored;
+        DWORD type;
+        Bytes bytes;
+        bool set;
+    };
+    const Case cases[] = {
+        {"missing", false, REG_DWORD, {}, false},
+        {"zero", true, REG_DWORD, bytesOf(&zero, sizeof zero), false},
+        {"one", true, REG_DWORD, bytesOf(&one, sizeof one), true},
+        {"one, stored as text", true, REG_SZ, textBytes(std::string("1\0", 2)), true},
+        {"eight bytes", true, REG_BINARY, bytesOf(&wide, sizeof wide), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HKEY desktop = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, desktopKey, 0, nullptr, 0,
+                                                 KEY_ALL_ACCESS, nullptr, &desktop, nullptr));
+        RegDeleteValueA(desktop, usePasswordValueName);
+        if (c.stored)
+            RegSetValueExA(desktop, usePasswordValueName, 0, c.type, c.bytes.data(),
+                           static_cast<DWORD>(c.bytes.size()));
+        EXPECT_EQ(c.set, saverPasswordFlagSet());
+        RegDeleteValueA(desktop, usePasswordValueName);
+        RegCloseKey(desktop);
+    }
 }
 
 // ---- The contact address ---------------------------------------------------------------------

@@ -1,0 +1,89 @@
+#include "bench/bench_app.h"
+
+#include "bench/bench_clock.h"
+#include "scene/sphere_scene.h"
+
+namespace {
+
+// Keeps nothing: the bounds pass is timed without the dirty-region bookkeeping.
+class DiscardRects final : public RectCollector {
+public:
+    void addRect(const ScreenRect&) override {}
+};
+
+} // namespace
+
+void BenchApp::setVariant(FrameVariant variant) {
+    variant_ = variant;
+    regions_[0].reset();
+    regions_[1].reset();
+}
+
+void BenchApp::renderVariantFrame(HWND window) {
+    // Unset regions make the frame clear the whole colour buffer; drawing sets them again, so
+    // the depth clear after the swap stays inside the rectangles.
+    if (variant_ == FrameVariant::ColourClear) {
+        regions_[0].reset();
+        regions_[1].reset();
+    }
+    renderFrame(window);
+}
+
+void BenchApp::draw(DirtyRegion& region) {
+    if (variant_ != FrameVariant::FullClear) {
+        SaverApp::draw(region);
+        return;
+    }
+    // The frame's region stays unset, so the framework clears both buffers whole.
+    SaverApp::draw(fullClearRects_);
+    fullClearRects_.reset();
+}
+
+void BenchApp::startOwnClock() {
+    clockBase_ = frameTime();
+    clockStart_ = wallSeconds();
+}
+
+void BenchApp::advanceScene() {
+    scene.advanceTime(clockBase_ + static_cast<float>(wallSeconds() - clockStart_));
+}
+
+template <typename PerObject> void BenchApp::forEachObject(PerObject perObject) {
+    const SceneSettings& settings = scene.settingsRecord();
+    const int objects = drawnObjectCount(settings.count);
+    for (int p = 0; p < objects; ++p) {
+        const ObjectPose pose =
+            objectPose(settings, scene.motionPhase(), scene.currentTime(), scene.startAngles(), p);
+        applyPose(pose);
+        perObject(pose.kind);
+    }
+}
+
+void BenchApp::drawFloorFrame(HDC deviceContext) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    advanceScene();
+    drawingPass();
+    SwapBuffers(deviceContext);
+}
+
+bool BenchApp::prepareBoundsOnlyShapes() {
+    if (emptyList_ == 0)
+        emptyList_ = glGenLists(1);
+    if (emptyList_ == 0)
+        return false;
+    for (int kind = 0; kind < shapeKindCount; ++kind) {
+        boundsOnlyShapes_[kind] = scene.shapeList(kind);
+        boundsOnlyShapes_[kind].beginList(emptyList_, GL_COMPILE);
+        boundsOnlyShapes_[kind].endList();
+    }
+    return true;
+}
+
+void BenchApp::boundsPass() {
+    DiscardRects discard;
+    forEachObject([&](int kind) { boundsOnlyShapes_[kind].drawWithBounds(discard); });
+}
+
+void BenchApp::drawingPass() {
+    forEachObject([&](int kind) { glCallList(scene.shapeList(kind).listId()); });
+}

@@ -1,0 +1,51 @@
+// The saver's application object with the frames the benchmark sets beside the saver's own:
+// the same drawing with whole-buffer clears, a bare floor frame, and the scene's two passes
+// (screen bounds, drawing) one at a time.
+#pragma once
+
+#include <windows.h>
+
+#include <GL/gl.h>
+
+#include "app/saver_app.h"
+
+enum class FrameVariant {
+    Production,  // the saver's frame: clears and depth clears inside the dirty rectangles
+    FullClear,   // the same drawing, whole colour and depth buffers cleared every frame
+    ColourClear, // one whole colour clear, the depth cleared inside the rectangles as before
+};
+
+class BenchApp final : public SaverApp {
+public:
+    // The next frames use this variant; both regions start unset, as after a size change.
+    void setVariant(FrameVariant variant);
+    // One frame through the framework's own renderFrame.
+    void renderVariantFrame(HWND window);
+    void draw(DirtyRegion& region) override;
+
+    // The floor: one whole clear, the scene's display lists under the same poses, one swap; no
+    // regions, no bounds, no throttle. Needs the context current on deviceContext.
+    void drawFloorFrame(HDC deviceContext);
+
+    // The floor and the passes move the scene on a clock of their own, continuing from the
+    // framework's last frame time.
+    void startOwnClock();
+    void advanceScene();
+    // Every object's screen rectangle, computed as a frame computes it, without drawing.
+    void boundsPass();
+    // Every object's display list under its pose, without computing rectangles.
+    void drawingPass();
+    // Needs the context current; false if no list could be made.
+    bool prepareBoundsOnlyShapes();
+
+private:
+    template <typename PerObject> void forEachObject(PerObject perObject);
+
+    FrameVariant variant_ = FrameVariant::Production;
+    DirtyRegion fullClearRects_; // what a full-clear frame draws, kept out of the frame's region
+    // Each shape's box with an empty display list: drawWithBounds then only computes the rectangle.
+    ShapeList boundsOnlyShapes_[shapeKindCount];
+    GLuint emptyList_ = 0;
+    float clockBase_ = 0.0f;
+    double clockStart_ = 0.0;
+};

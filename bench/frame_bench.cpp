@@ -1,0 +1,265 @@
+// The frame benchmark: one full-screen top-level window of the saver's application object under
+// the stored settings, where the saver's frame, the same drawing with whole-buffer clears and a
+// bare floor frame take turns in rotated order, each for a block of frames; then the scene's
+// bounds and drawing passes, one after the other. Prints one "SAMPLE name=<figure> value=<v>"
+// line per figure and repetition, ratios taken within one repetition.
+//   quellmara_frame_bench [frames|passes] [repetitions] [block seconds]
+#include <windows.h>
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bench/bench_app.h"
+#include "bench/bench_clock.h"
+#include "glwindow/current_context.h"
+
+namespace {
+
+constexpr int defaultRepetitions = 7;
+constexpr double defaultBlockSeconds = 1.0;
+constexpr int minimumBlockFrames = 8;      // frames, or rounds of the two passes
+constexpr int warmUpFramesPerBlock = 3;    // the first frames after a switch clear whole buffers
+constexpr double firstWarmUpSeconds = 2.0; // lists built, renderer threads started, caches warm
+constexpr int failureExitCode = 2;
+
+struct Options {
+    bool passes = false;
+    int repetitions = defaultRepetitions;
+    double blockSeconds = defaultBlockSeconds;
+};
+
+struct Block {
+    int frames = 0;
+    double wall = 0.0;
+    double cpu = 0.0;
+    double wallPerFrame() const { return frames > 0 ? wall / frames : 0.0; }
+    double cpuPerFrame() const { return frames > 0 ? cpu / frames : 0.0; }
+};
+
+enum Contender { Production, FullClear, ColourClear, Floor, contenderCount };
+
+void printSample(const char* name, double value) {
+    std::printf("SAMPLE name=%s value=%.6g\n", name, value);
+    std::fflush(stdout);
+}
+
+void pumpMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+bool blockDone(const Block& block, const Stopwatch& clock, double seconds) {
+    return block.frames >= minimumBlockFrames && clock.wall() >= seconds;
+}
+
+template <typename Frame> Block timeFrames(Frame frame, double seconds) {
+    for (int i = 0; i < warmUpFramesPerBlock; ++i)
+        frame();
+    Block block;
+    const Stopwatch clock;
+    do {
+        frame();
+        ++block.frames;
+    } while (!blockDone(block, clock, seconds));
+    block.wall = clock.wall();
+    block.cpu = clock.cpu();
+    return block;
+}
+
+Block runFrameVariant(BenchApp& app, HWND window, FrameVariant variant, double seconds) {
+    app.setVariant(variant);
+    return timeFrames(
+        [&] {
+            app.renderVariantFrame(window);
+            pumpMessages();
+        },
+        seconds);
+}
+
+// The floor keeps its context current for the whole block, as a bare program would.
+Block runFloor(BenchApp& app, HWND window, double seconds, bool& ok) {
+    const CurrentContext current(window, app.renderContext());
+    if (!current.isCurrent()) {
+        ok = false;
+        return Block{};
+    }
+    app.startOwnClock();
+    return timeFrames(
+        [&] {
+            app.drawFloorFrame(current.deviceContext());
+            pumpMessages();
+            ok = ok && wglGetCurrentContext() == app.renderContext();
+        },
+        seconds);
+}
+
+Block runContender(BenchApp& app, HWND window, Contender contender, double seconds, bool& ok) {
+    switch (contender) {
+    case Production:
+        return runFrameVariant(app, window, FrameVariant::Production, seconds);
+    case FullClear:
+        return runFrameVariant(app, window, FrameVariant::FullClear, seconds);
+    case ColourClear:
+        return runFrameVariant(app, window, FrameVariant::ColourClear, seconds);
+    default:
+        return runFloor(app, window, seconds, ok);
+    }
+}
+
+bool runFrameRepetitions(BenchApp& app, HWND window, const Options& options) {
+    for (int r = 0; r < options.repetitions; ++r) {
+        Block blocks[contenderCount];
+        bool ok = true;
+        for (int i = 0; i < contenderCount; ++i) {
+            const auto contender = static_cast<Contender>((i + r) % contenderCount);
+            blocks[contender] = runContender(app, window, contender, options.blockSeconds, ok);
+        }
+        if (!ok)
+            return false;
+        const Block& production = blocks[Production];
+        printSample("frame_ms_cpu", production.cpuPerFrame() * 1e3);
+        printSample("frame_ms_wall", production.wallPerFrame() * 1e3);
+        printSample("fullclear_ms_wall", blocks[FullClear].wallPerFrame() * 1e3);
+        printSample("floor_ms_wall", blocks[Floor].wallPerFrame() * 1e3);
+        printSample("frame_vs_fullclear_cpu",
+                    production.cpuPerFrame() / blocks[FullClear].cpuPerFrame());
+        printSample("frame_vs_fullclear_wall",
+                    production.wallPerFrame() / blocks[FullClear].wallPerFrame());
+        printSample("frame_vs_colourclear_cpu",
+                    production.cpuPerFrame() / blocks[ColourClear].cpuPerFrame());
+        printSample("frame_vs_colourclear_wall",
+                    production.wallPerFrame() / blocks[ColourClear].wallPerFrame());
+        printSample("frame_vs_floor_cpu", production.cpuPerFrame() / blocks[Floor].cpuPerFrame());
+        printSample("frame_vs_floor_wall",
+                    production.wallPerFrame() / blocks[Floor].wallPerFrame());
+    }
+    return true;
+}
+
+struct PassTimes {
+    double bounds = 0.0;
+    double drawing = 0.0;
+};
+
+double timedPass(void (BenchApp::*pass)(), BenchApp& app) {
+    const double start = wallSeconds();
+    (app.*pass)();
+    glFinish(); // the drawing is done only when the renderer has written every pixel
+    return wallSeconds() - start;
+}
+
+// Each round starts from cleared buffers and times both passes in alternating order. Wall time
+// only: with the renderer on the calling thread it is the processor time of the pass.
+bool runPassRepetitions(BenchApp& app, HWND window, const Options& options) {
+    const CurrentContext current(window, app.renderContext());
+    if (!current.isCurrent() || !app.prepareBoundsOnlyShapes())
+        return false;
+    app.startOwnClock();
+    for (int r = 0; r < options.repetitions; ++r) {
+        PassTimes total;
+        int rounds = 0;
+        const Stopwatch block;
+        while (rounds < minimumBlockFrames || block.wall() < options.blockSeconds) {
+            app.advanceScene();
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glFinish();
+            if (rounds % 2 == 0) {
+                total.bounds += timedPass(&BenchApp::boundsPass, app);
+                total.drawing += timedPass(&BenchApp::drawingPass, app);
+            } else {
+                total.drawing += timedPass(&BenchApp::drawingPass, app);
+                total.bounds += timedPass(&BenchApp::boundsPass, app);
+            }
+            pumpMessages();
+            ++rounds;
+        }
+        printSample("bounds_ms", total.bounds / rounds * 1e3);
+        printSample("drawing_ms", total.drawing / rounds * 1e3);
+        printSample("bounds_vs_drawing", total.bounds / total.drawing);
+    }
+    return true;
+}
+
+RECT screenRect() {
+    RECT r = {0, 0, 0, 0};
+    HDC screen = GetDC(nullptr);
+    GetClipBox(screen, &r);
+    ReleaseDC(nullptr, screen);
+    return r;
+}
+
+// What the figures were measured on, for the report's header.
+void printSetting(const BenchApp& app, HWND window) {
+    const CurrentContext current(window, app.renderContext());
+    if (!current.isCurrent())
+        return;
+    const auto text = [](GLenum name) {
+        const auto* value = reinterpret_cast<const char*>(glGetString(name));
+        return value != nullptr ? value : "?";
+    };
+    RECT client = {0, 0, 0, 0};
+    GetClientRect(window, &client);
+    std::printf("INFO pixel_format=%d size=%ldx%ld objects=%d detail=%d\n",
+                GetPixelFormat(current.deviceContext()), client.right, client.bottom,
+                app.scene.settingsRecord().count, app.scene.settingsRecord().detail);
+    std::printf("INFO gl_renderer=%s\nINFO gl_version=%s\n", text(GL_RENDERER), text(GL_VERSION));
+    std::fflush(stdout);
+}
+
+Options readOptions(int argc, char** argv) {
+    Options options;
+    int next = 1;
+    if (next < argc && std::strcmp(argv[next], "passes") == 0)
+        options.passes = true;
+    if (next < argc && (options.passes || std::strcmp(argv[next], "frames") == 0))
+        ++next;
+    if (next < argc)
+        options.repetitions = std::atoi(argv[next++]);
+    if (next < argc)
+        options.blockSeconds = std::atof(argv[next++]);
+    if (options.repetitions < 1)
+        options.repetitions = 1;
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Options options = readOptions(argc, argv);
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    // An owner makes the window an owned top-level window: GetParent gives the owner, so the
+    // frames skip the throttle and measure the frame alone. The saver's throttle is measured
+    // on the saver itself.
+    HWND owner =
+        CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+    BenchApp app;
+    const RECT screen = screenRect();
+    HWND window = app.createWindow(WS_EX_TOPMOST, "Quellmara benchmark",
+                                   WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                                   screen.left, screen.top, screen.right - screen.left,
+                                   screen.bottom - screen.top, owner, nullptr, instance, 0);
+    if (owner == nullptr || window == nullptr) {
+        std::fprintf(stderr, "no benchmark window\n");
+        return failureExitCode;
+    }
+    const Stopwatch warmUp;
+    while (warmUp.wall() < firstWarmUpSeconds) {
+        app.renderVariantFrame(window);
+        pumpMessages();
+    }
+    printSetting(app, window);
+    const bool ok = options.passes ? runPassRepetitions(app, window, options)
+                                   : runFrameRepetitions(app, window, options);
+    if (!ok)
+        std::fprintf(stderr, "the rendering context could not be made current\n");
+    std::fflush(stdout);
+    // Ends at once, as the saver does, with the window and the object still in place:
+    // destroying a full-screen window costs seconds under Wine without a window manager.
+    ExitProcess(ok ? 0 : failureExitCode);
+}

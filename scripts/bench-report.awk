@@ -1,0 +1,134 @@
+# The benchmark's report from its SAMPLE lines (see scripts/bench.sh): per figure the median,
+# the quartiles and the number of samples, as one plain table and one "BENCH ..." line each.
+#   awk -v resolutions="1920x1080 1280x1024" -f scripts/bench-report.awk samples.txt
+
+function field(key,    i, kv) {
+    for (i = 2; i <= NF; i++) {
+        split($i, kv, "=")
+        if (kv[1] == key)
+            return substr($i, length(key) + 2)
+    }
+    return ""
+}
+
+# Quantile q of the sorted values v[1..n], by linear interpolation between neighbours.
+function quantile(v, n, q,    h, lo) {
+    h = (n - 1) * q + 1
+    lo = int(h)
+    return lo >= n ? v[n] : v[lo] + (h - lo) * (v[lo + 1] - v[lo])
+}
+
+function sortValues(v, n,    i, j, x) {
+    for (i = 2; i <= n; i++) {
+        x = v[i]
+        for (j = i - 1; j >= 1 && v[j] > x; j--)
+            v[j + 1] = v[j]
+        v[j + 1] = x
+    }
+}
+
+# Decimals that give a median two or three significant digits; its quartiles take the same.
+function decimalsFor(x) {
+    if (x >= 100) return 0
+    if (x >= 10) return 1
+    if (x >= 0.1) return 2
+    if (x >= 0.01) return 3
+    return 4
+}
+
+# name|renderer|fraction|label; a row with an empty name is a heading.
+function addRow(spec) { rows[++rowCount] = spec }
+
+function defineRows(    f, i, r, renderer, where) {
+    addRow("||-|Frames as shipped (production frame through the framework, no throttle)")
+    addRow("frame_ms_wall|shipped|-|production frame, ms wall")
+    addRow("frame_ms_cpu|shipped|-|production frame, ms processor")
+    addRow("fullclear_ms_wall|shipped|-|full-clear frame, ms wall")
+    addRow("floor_ms_wall|shipped|-|floor frame, ms wall")
+    addRow("frame_vs_fullclear_cpu|shipped|-|frame / full-clear frame, processor")
+    addRow("frame_vs_fullclear_wall|shipped|-|frame / full-clear frame, wall")
+    addRow("frame_vs_colourclear_cpu|shipped|-|frame / colour-clear frame, processor")
+    addRow("frame_vs_colourclear_wall|shipped|-|frame / colour-clear frame, wall")
+    addRow("frame_vs_floor_cpu|shipped|-|frame / floor frame, processor")
+    addRow("frame_vs_floor_wall|shipped|-|frame / floor frame, wall")
+    addRow("||-|Passes (each object's rectangle; each object's display list)")
+    addRow("bounds_vs_drawing|thread|-|bounds / drawing, processor, own thread")
+    addRow("bounds_ms|thread|-|bounds pass, ms, own thread")
+    addRow("drawing_ms|thread|-|drawing pass, ms, own thread")
+    addRow("bounds_vs_drawing|shipped|-|bounds / drawing, wall, as shipped")
+    addRow("||-|quellmara.scr /s against a minimal WGL program, as shipped")
+    addRow("startup_vs_minimal|shipped|-|start-up to first frame / minimal")
+    addRow("rss_vs_minimal|shipped|-|resident memory / minimal")
+    addRow("startup_ms|shipped|-|start-up, ms")
+    addRow("minimal_startup_ms|shipped|-|start-up of minimal program, ms")
+    addRow("rss_mb|shipped|-|resident memory, MB")
+    addRow("minimal_rss_mb|shipped|-|resident memory of minimal, MB")
+    split("thread shipped", r, " ")
+    split("1.0 0.9 0.75 0.5 0.25 0.1", f, " ")
+    for (renderer = 1; renderer <= 2; renderer++) {
+        where = r[renderer] == "thread" ? "renderer on the saver's thread (LP_NUM_THREADS=0)" \
+                                        : "as shipped (llvmpipe's worker threads)"
+        addRow("||-|quellmara.scr /s throttle, " where)
+        for (i = 1; i <= 6; i++)
+            addRow("share_vs_setting|" r[renderer] "|" f[i] "|processor share / setting " f[i])
+        for (i = 1; i <= 6; i++)
+            addRow("fps|" r[renderer] "|" f[i] "|frames per second at " f[i])
+    }
+}
+
+$1 == "SAMPLE" {
+    key = field("name") "|" field("renderer") "|" field("fraction") "|" field("res") "|" \
+          field("settings")
+    values[key, ++count[key]] = field("value") + 0
+}
+
+END {
+    defineRows()
+    columns = split(resolutions, res, " ")
+    for (c = 1; c <= columns; c++) {
+        column[2 * c - 1] = res[c] "|default"
+        column[2 * c] = res[c] "|heaviest"
+    }
+    columns *= 2
+    labelWidth = 40
+    cellWidth = 23
+    printf "%-" labelWidth "s", "median (quartiles)"
+    for (c = 1; c <= columns; c++) {
+        split(column[c], parts, "|")
+        printf "%" cellWidth "s", parts[1] " " (parts[2] == "heaviest" ? "20x5" : "default")
+    }
+    printf "\n"
+    lines = 0
+    for (i = 1; i <= rowCount; i++) {
+        split(rows[i], spec, "|")
+        if (spec[1] == "") {
+            printf "%s\n", spec[4]
+            continue
+        }
+        printf "  %-" (labelWidth - 2) "s", spec[4]
+        for (c = 1; c <= columns; c++) {
+            key = spec[1] "|" spec[2] "|" spec[3] "|" column[c]
+            n = count[key] + 0
+            cell = "-"
+            if (n > 0) {
+                delete v
+                for (k = 1; k <= n; k++)
+                    v[k] = values[key, k]
+                sortValues(v, n)
+                median = quantile(v, n, 0.5)
+                q1 = quantile(v, n, 0.25)
+                q3 = quantile(v, n, 0.75)
+                d = decimalsFor(median)
+                cell = sprintf("%." d "f (%." d "f-%." d "f)", median, q1, q3)
+                split(column[c], parts, "|")
+                machine[++lines] = sprintf("BENCH name=%s res=%s settings=%s renderer=%s " \
+                    "fraction=%s median=%.4g q1=%.4g q3=%.4g spread=%.4g n=%d", spec[1], \
+                    parts[1], parts[2], spec[2], spec[3], median, q1, q3, q3 - q1, n)
+            }
+            printf "%" cellWidth "s", cell
+        }
+        printf "\n"
+    }
+    for (i = 1; i <= lines; i++)
+        print machine[i]
+}

@@ -1,0 +1,246 @@
+#!/usr/bin/env bash
+# The benchmark. Builds the saver and the benchmark programs of bench/, then on a private virtual
+# display at 1920x1080 and at 1280x1024, for the default settings and the heaviest (20 objects,
+# detail 5), measures side by side in one run, in rotated order:
+#  - the saver's frame against the same drawing with whole-buffer clears and a bare floor frame,
+#    and the objects' screen-bounds pass against their drawing (bench/frame_bench.cpp);
+#  - the real quellmara.scr /s: start-up to its first frame and resident memory against a
+#    minimal WGL program, and at each processor setting its measured share and frame rate, with
+#    the renderer on the saver's own thread (LP_NUM_THREADS=0) and as shipped.
+# Prints one table of medians and one "BENCH ..." line per figure; writes both, with the raw
+# samples, to build/bench/.
+#   bash scripts/bench.sh [--quick]     (--quick: 1280x1024 only, fewer and shorter samples)
+set -euo pipefail
+export LC_ALL=C # a decimal point in $EPOCHREALTIME and in awk
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUELLMARA_BUILD_DIR:-$root/build}
+
+quick=0
+case ${1:-} in
+  --quick) quick=1 ;;
+  "") ;;
+  *) echo "usage: bash scripts/bench.sh [--quick]" >&2; exit 2 ;;
+esac
+
+if [ $quick -eq 1 ]; then
+  resolutions=(1280x1024)
+  repetitions=3 block_seconds=0.7 warm_seconds=1.5 measure_seconds=3.1
+else
+  resolutions=(1920x1080 1280x1024)
+  repetitions=7 block_seconds=1.0 warm_seconds=2.0 measure_seconds=4.6
+fi
+# The processor settings the configuration offers, and the one a fresh install stores.
+fractions=(1.0 0.9 0.75 0.5 0.25 0.1)
+default_fraction=0.9
+heaviest_objects=20 heaviest_detail=5
+startup_timeout_seconds=60
+
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build "$build" --target bench >/dev/null
+saver="$build/quellmara.scr"
+programs="$build/bench"
+samples="$programs/samples.txt"
+report="$programs/report.txt"
+: >"$samples"
+failures=0
+
+# ---- Wine programs -----------------------------------------------------------------------------
+
+store_settings() { # fraction settings
+  local scene=()
+  [ "$2" = heaviest ] && scene=("$heaviest_objects" "$heaviest_detail")
+  wine "$programs/quellmara_bench_settings.exe" "$1" "${scene[@]}" </dev/null >/dev/null 2>&1
+}
+
+# Prefixes each SAMPLE and INFO line of a benchmark program with what it was measured under.
+tag_lines() { # res settings renderer
+  local kind rest
+  while read -r kind rest; do
+    rest=${rest%$'\r'} # the programs write Windows line ends
+    case $kind in
+      SAMPLE) echo "SAMPLE res=$1 settings=$2 renderer=$3 fraction=- $rest" ;;
+      INFO) echo "INFO res=$1 settings=$2 renderer=$3 $rest" ;;
+    esac
+  done
+}
+
+run_frame_bench() { # res settings
+  local program="$programs/quellmara_frame_bench.exe"
+  store_settings "$default_fraction" "$2"
+  {
+    wine "$program" frames "$repetitions" "$block_seconds" </dev/null 2>/dev/null |
+      tag_lines "$1" "$2" shipped
+    LP_NUM_THREADS=0 wine "$program" passes "$repetitions" "$block_seconds" </dev/null 2>/dev/null |
+      tag_lines "$1" "$2" thread
+    wine "$program" passes "$repetitions" "$block_seconds" </dev/null 2>/dev/null |
+      tag_lines "$1" "$2" shipped
+  } >>"$samples"
+}
+
+# ---- One traced process -----------------------------------------------------------------------
+
+now_us() { echo "${EPOCHREALTIME/./}"; }
+
+# Processor time of every thread of a process in nanoseconds, and the number of threads.
+cpu_of() { # pid
+  local total=0 tasks=0 run rest
+  while read -r run rest; do
+    total=$((total + run)) tasks=$((tasks + 1))
+  done < <(cat /proc/"$1"/task/*/schedstat 2>/dev/null)
+  echo "$total $tasks"
+}
+
+rss_kb_of() { awk '/^VmRSS:/ { print $2 }' /proc/"$1"/status 2>/dev/null || echo 0; }
+
+# Runs a command that becomes a Wine program (same process) with Wine's frame-rate trace, which
+# prints a line right after the first swap and then after the first swap of every 1.5 s.
+# Writes to the file out:
+#   START <microseconds from the launch to the first swap's line>
+#   SWAP <time us> <processor ns> <threads> <frames per second since the line before>
+#   RSS <kB, warm seconds after the first swap>
+# and ends the program warm + measure seconds after its first swap.
+trace_run() { # out warm measure command...
+  local out=$1 warm_us measure_us
+  warm_us=$(awk -v s="$2" 'BEGIN { printf "%d", s * 1e6 }')
+  measure_us=$(awk -v s="$3" 'BEGIN { printf "%d", s * 1e6 }')
+  shift 3
+  local fifo="$WINE_SESSION_DIR/trace"
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  local launch pid fd line now first=0 rss_done=0 deadline
+  launch=$(now_us)
+  deadline=$((launch + startup_timeout_seconds * 1000000))
+  WINEDEBUG=-all,trace+fps "$@" </dev/null >/dev/null 2>"$fifo" &
+  pid=$!
+  exec {fd}<"$fifo"
+  : >"$out"
+  while :; do
+    now=$(now_us)
+    if [ "$first" -ne 0 ] && [ $rss_done -eq 0 ] && [ "$now" -ge $((first + warm_us)) ]; then
+      echo "RSS $(rss_kb_of "$pid")" >>"$out"
+      rss_done=1
+    fi
+    [ "$now" -ge "$deadline" ] && break
+    if IFS= read -r -t 0.1 -u "$fd" line; then
+      [[ $line =~ trace:fps:.*approx\ ([0-9.]+)fps ]] || continue
+      now=$(now_us)
+      if [ "$first" -eq 0 ]; then
+        first=$now
+        deadline=$((first + warm_us + measure_us))
+        echo "START $((first - launch))" >>"$out"
+      fi
+      echo "SWAP $now $(cpu_of "$pid") ${BASH_REMATCH[1]}" >>"$out"
+    elif [ $? -le 128 ]; then
+      break # the program ended
+    fi
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  exec {fd}<&-
+  rm -f "$fifo"
+  if [ "$first" -eq 0 ]; then
+    echo "no frame from $*" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+# Share of one processor and frame rate over each interval between two trace lines after the
+# warm-up, as SAMPLE lines; an interval in which the thread count changed is left out.
+saver_samples() { # trace res settings renderer fraction warm
+  awk -v res="$2" -v settings="$3" -v renderer="$4" -v fraction="$5" -v warm="$6" '
+    $1 == "SWAP" {
+      if (!seen) { first = $2; seen = 1 }
+      if ($2 - first < warm * 1e6) next
+      if (n > 0 && $4 == tasks) {
+        share = ($3 - cpu) / 1e3 / ($2 - t)
+        prefix = "SAMPLE res=" res " settings=" settings " renderer=" renderer " fraction=" fraction
+        printf "%s name=share_vs_setting value=%.6g\n", prefix, share / fraction
+        printf "%s name=share value=%.6g\n", prefix, share
+        printf "%s name=fps value=%s\n", prefix, $5
+      }
+      t = $2; cpu = $3; tasks = $4; n++
+    }' "$1"
+}
+
+field_of() { awk -v key="$2" '$1 == key { print $2; exit }' "$1"; } # trace key
+
+# ---- The real saver at every processor setting ------------------------------------------------
+
+rotation=0 # each series starts one setting further on
+
+run_saver_series() { # res settings renderer
+  local trace="$WINE_SESSION_DIR/saver.trace" minimal="$WINE_SESSION_DIR/minimal.trace"
+  local i fraction lp=() tags=("$1" "$2" "$3") minimal_command
+  [ "$3" = thread ] && lp=(env LP_NUM_THREADS=0)
+  minimal_command=(wine "$programs/quellmara_minimal_wgl.exe")
+  for i in "${!fractions[@]}"; do
+    fraction=${fractions[$(((i + rotation) % ${#fractions[@]}))]}
+    store_settings "$fraction" "$2"
+    # As shipped, each saver run is paired with a run of the minimal program, first or second.
+    if [ "$3" = shipped ] && [ $((i % 2)) -eq 1 ]; then
+      trace_run "$minimal" "$warm_seconds" 0 "${minimal_command[@]}"
+    fi
+    trace_run "$trace" "$warm_seconds" "$measure_seconds" "${lp[@]}" wine "$saver" /s
+    saver_samples "$trace" "${tags[@]}" "$fraction" "$warm_seconds" >>"$samples"
+    if [ "$3" = shipped ]; then
+      [ $((i % 2)) -eq 0 ] &&
+        trace_run "$minimal" "$warm_seconds" 0 "${minimal_command[@]}"
+      pair_samples "$trace" "$minimal" "${tags[@]}" >>"$samples"
+    fi
+  done
+  rotation=$((rotation + 1))
+}
+
+pair_samples() { # saver-trace minimal-trace res settings renderer
+  local start rss minimal_start minimal_rss
+  start=$(field_of "$1" START) rss=$(field_of "$1" RSS)
+  minimal_start=$(field_of "$2" START) minimal_rss=$(field_of "$2" RSS)
+  [ -n "$start" ] && [ -n "$rss" ] && [ -n "$minimal_start" ] && [ -n "$minimal_rss" ] || return 0
+  awk -v prefix="SAMPLE res=$3 settings=$4 renderer=$5 fraction=-" -v s="$start" -v r="$rss" \
+    -v ms="$minimal_start" -v mr="$minimal_rss" 'BEGIN {
+      printf "%s name=startup_vs_minimal value=%.6g\n", prefix, s / ms
+      printf "%s name=rss_vs_minimal value=%.6g\n", prefix, r / mr
+      printf "%s name=startup_ms value=%.6g\n", prefix, s / 1e3
+      printf "%s name=minimal_startup_ms value=%.6g\n", prefix, ms / 1e3
+      printf "%s name=rss_mb value=%.6g\n", prefix, r / 1024
+      printf "%s name=minimal_rss_mb value=%.6g\n", prefix, mr / 1024
+    }'
+}
+
+# ---- The run -----------------------------------------------------------------------------------
+
+. "$root/scripts/wine-session.sh"
+started=$(date -u '+%Y-%m-%d %H:%M UTC')
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+for r in "${!resolutions[@]}"; do
+  res=${resolutions[$r]}
+  wine_session_start "$res"
+  order=(default heaviest)
+  [ $((r % 2)) -eq 1 ] && order=(heaviest default)
+  for settings in "${order[@]}"; do
+    echo "bench: $res $settings: frames" >&2
+    run_frame_bench "$res" "$settings"
+    renderers=(thread shipped)
+    [ $((rotation % 2)) -eq 1 ] && renderers=(shipped thread)
+    for renderer in "${renderers[@]}"; do
+      echo "bench: $res $settings: saver, renderer $renderer" >&2
+      run_saver_series "$res" "$settings" "$renderer"
+    done
+  done
+  wine_session_stop
+  trap - EXIT
+done
+
+info() { sed -n "s/^INFO .* $1=//p" "$samples" | head -n1; }
+cpu_model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+{
+  echo "Quellmara benchmark, $started$([ $quick -eq 1 ] && echo ', quick')"
+  echo "Machine: $(nproc) processors ($cpu_model), load $load_before before," \
+    "$(cut -d' ' -f1-3 /proc/loadavg) after"
+  echo "$(wine --version), OpenGL $(info gl_version), $(info gl_renderer)," \
+    "pixel format $(info pixel_format | cut -d' ' -f1)"
+  awk -v resolutions="${resolutions[*]}" -f "$root/scripts/bench-report.awk" "$samples"
+} | tee "$report"
+[ $failures -eq 0 ] || { echo "bench: $failures runs showed no frame" >&2; exit 1; }

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs one Windows test program in a Wine session of its own whose display is scaled to 150 %
+# (144 dots per inch). The scale holds for every process of a prefix, so the session has its own
+# X display and prefix and leaves those of the other tests alone. The program finds the display's
+# size in real pixels, as the X server gives it, in QUELLMARA_DISPLAY_SIZE (WIDTHxHEIGHT).
+#   scaled_session.sh PROGRAM [ARGUMENTS...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+scaled_logpixels=144
+geometry=1600x900 # not the other sessions' size, so that no size is right by chance
+
+# shellcheck source=scripts/wine-session.sh
+. "$root/scripts/wine-session.sh"
+wine_session_start "$geometry" "$scaled_logpixels"
+QUELLMARA_DISPLAY_SIZE=$(xdotool getdisplaygeometry | tr ' ' x)
+export QUELLMARA_DISPLAY_SIZE
+status=0
+wine "$@" || status=$?
+exit "$status"
