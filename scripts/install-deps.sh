@@ -5,6 +5,7 @@ set -euo pipefail
 # Wine only recommends the X and OpenGL libraries it loads at run time; the tests need them.
 packages=(cmake ninja-build g++-mingw-w64-x86-64 mingw-w64 googletest
           wine64 wine xvfb xauth xdotool imagemagick nsis
+          fonts-dejavu-core
           libgl1 libglx-mesa0 libgl1-mesa-dri libxcomposite1 libxrandr2 libxi6 libxcursor1
           libxrender1 libxfixes3 libxinerama1 libxxf86vm1)
 

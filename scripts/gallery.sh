@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Remakes the README's pictures: the real scene drawn under Wine at fixed moments with fixed
+# start angles (tools/gallery), turned into captioned PNGs and an animated GIF with ImageMagick.
+# Usage: bash scripts/gallery.sh [output folder, default docs/gallery]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUELLMARA_BUILD_DIR:-$root/build}
+out=${1:-$root/docs/gallery}
+
+caption_font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+caption_height=34
+caption_points=17
+# No time stamps in the PNGs: the same frames give the same bytes.
+png_options=(-strip -define "png:exclude-chunks=date,time")
+
+"$root/scripts/install-deps.sh"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+fi
+cmake --build "$build" --target render_gallery >/dev/null
+
+started_ms=$(date +%s%3N)
+. "$root/scripts/wine-session.sh"
+wine_session_start 1024x768
+work=$WINE_SESSION_DIR/gallery
+mkdir -p "$work" "$out"
+wine "$build/tools/render_gallery.exe" "$(winepath -w "$work")" </dev/null
+rendered_ms=$(date +%s%3N)
+
+# A still with its caption in a black strip beneath it.
+captioned() { # frame caption result
+  local width
+  width=$(identify -format %w "$1")
+  convert "$1" \( -size "${width}x${caption_height}" -background black -fill '#e0e0e0' \
+    -font "$caption_font" -pointsize "$caption_points" -gravity center label:"$2" \) \
+    -append "$3"
+}
+
+declare -A stills_of=()
+outputs=()
+animation_output=""
+animation_frames=() # -delay <hundredths> <frame>, for each frame
+while IFS=$'\t' read -r kind output frame last; do
+  case $kind in
+    still)
+      captioned "$work/$frame" "$last" "$work/${frame%.ppm}.captioned.png"
+      [ -n "${stills_of[$output]+set}" ] || outputs+=("$output")
+      stills_of[$output]+="$work/${frame%.ppm}.captioned.png"$'\n'
+      ;;
+    animation)
+      animation_output=$output
+      animation_frames+=(-delay "$last" "$work/$frame")
+      ;;
+  esac
+done <"$work/gallery.tsv"
+
+for output in "${outputs[@]}"; do
+  mapfile -t parts < <(printf '%s' "${stills_of[$output]}")
+  convert "${parts[@]}" +append "${png_options[@]}" "$out/$output"
+  echo "$out/$output"
+done
+
+if [ -n "$animation_output" ]; then
+  # One palette for every frame, then only what changes from frame to frame is stored.
+  convert -loop 0 "${animation_frames[@]}" \
+    +dither -colors 256 +remap -layers Optimize "$out/$animation_output"
+  echo "$out/$animation_output ($(stat -c %s "$out/$animation_output") bytes)"
+fi
+
+finished_ms=$(date +%s%3N)
+echo "Drawn in $((rendered_ms - started_ms)) ms (Wine's start included)," \
+  "converted in $((finished_ms - rendered_ms)) ms"

@@ -1,0 +1,130 @@
+#include "tools/gallery/render_canvas.h"
+
+#include <GL/gl.h>
+
+#include <cstring>
+
+#include "glwindow/format_samples.h"
+#include "glwindow/pixel_format.h"
+#include "scene/sphere_scene.h"
+
+namespace {
+
+const char* const canvasClassName = "QuellmaraGalleryCanvas";
+
+void registerCanvasClass() {
+    static bool registered = false;
+    if (registered)
+        return;
+    WNDCLASSA wc = {};
+    wc.style = CS_OWNDC;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = canvasClassName;
+    registered = RegisterClassA(&wc) != 0;
+}
+
+// What the saver asks for: double-buffered RGBA with 24 colour and 16 depth bits.
+PIXELFORMATDESCRIPTOR saverFormatRequest() {
+    PIXELFORMATDESCRIPTOR request = {};
+    request.nSize = sizeof(request);
+    request.nVersion = 1;
+    request.dwFlags =
+        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_GENERIC_ACCELERATED;
+    request.iPixelType = PFD_TYPE_RGBA;
+    request.cColorBits = 24;
+    request.cDepthBits = 16;
+    request.iLayerType = PFD_MAIN_PLANE;
+    return request;
+}
+
+// The saver's own search, and the system's choice where it finds none, as the saver falls back.
+int saverPixelFormat(HDC deviceContext, PIXELFORMATDESCRIPTOR& request) {
+    const SampleCount samples = sampleCountsFrom(queryFormatSamples(deviceContext));
+    const int chosen = searchPixelFormat(describeFormatsOf(deviceContext), samples, request);
+    return chosen != 0 ? chosen : ChoosePixelFormat(deviceContext, &request);
+}
+
+class IgnoredRects final : public RectCollector {
+public:
+    void addRect(const ScreenRect&) override {}
+};
+
+void applyChoice(SphereScene& scene, const SceneChoice& choice) {
+    scene.setShapeIndex(choice.shapeIndex);
+    scene.setCount(choice.count);
+    scene.setDetail(choice.detail);
+    scene.setConcentric(choice.concentric);
+    scene.setCycleColors(choice.cycleColors);
+    scene.setSize(choice.size);
+    scene.setVelocity(choice.velocity);
+}
+
+// The lower-left width x height pixels of the back buffer, turned top row first.
+RawImage readBackBuffer(int width, int height) {
+    RawImage image;
+    image.width = width;
+    image.height = height;
+    image.rgb.resize(static_cast<size_t>(width) * height * 3);
+    std::vector<uint8_t> bottomUp(image.rgb.size());
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&image.rgb[(height - 1 - y) * rowBytes], &bottomUp[y * rowBytes], rowBytes);
+    return image;
+}
+
+} // namespace
+
+RenderCanvas::RenderCanvas(int width, int height) : width_(width), height_(height) {
+    registerCanvasClass();
+    // A top-level window: under Wine, OpenGL drawn into a child window never reaches the screen.
+    window_ = CreateWindowA(canvasClassName, "Quellmara gallery", WS_POPUP | WS_VISIBLE, 0, 0,
+                            width, height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!window_)
+        return;
+    deviceContext_ = GetDC(window_);
+    PIXELFORMATDESCRIPTOR request = saverFormatRequest();
+    const int format = saverPixelFormat(deviceContext_, request);
+    if (format == 0 || !SetPixelFormat(deviceContext_, format, &request))
+        return;
+    context_ = wglCreateContext(deviceContext_);
+    if (context_ && !wglMakeCurrent(deviceContext_, context_)) {
+        wglDeleteContext(context_);
+        context_ = nullptr;
+    }
+}
+
+RenderCanvas::~RenderCanvas() {
+    if (context_) {
+        wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(context_);
+    }
+    if (deviceContext_)
+        ReleaseDC(window_, deviceContext_);
+    if (window_)
+        DestroyWindow(window_);
+}
+
+std::vector<RawImage> RenderCanvas::render(const GalleryPicture& picture) {
+    std::vector<RawImage> frames;
+    if (!ok() || picture.width > width_ || picture.height > height_)
+        return frames;
+    SphereScene scene;
+    applyChoice(scene, picture.scene);
+    scene.setStartAngles(startAnglesFrom(seededStartAngleDraw(picture.seed)));
+    if (!scene.init())
+        return frames;
+    scene.resize(picture.width, picture.height);
+    IgnoredRects ignored;
+    for (float frameTime : picture.frameTimes) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); // the saver's black
+        scene.drawFrame(frameTime, ignored);
+        frames.push_back(readBackBuffer(picture.width, picture.height));
+    }
+    scene.shutdown();
+    return frames;
+}
