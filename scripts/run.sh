@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the saver if needed and runs it under Wine. Arguments are the saver's own command line
-# (default /s, the full-screen saver; /c opens the configuration, /p <window> the preview).
+# (default /s, the full-screen saver; /c opens the configuration, /p <window> the preview), or
+# --window: the scene in a normal window instead (a developer's runner of the same scene).
 # With a display, the saver runs on it in this project's own Wine prefix, build/wineprefix, so
 # settings saved with /c are what /s shows. Without one, it runs on a private virtual display
 # until its window has drawn for a moment, and a screenshot of that role is saved.
@@ -24,13 +25,20 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 fi
-if ! build_log=$(cmake --build "$build" --target quellmara 2>&1); then
+target=quellmara saver="$build/quellmara.scr"
+if [ "${1:-}" = --window ]; then
+  target=quellmara_window saver="$build/quellmara_window.exe"
+  shift
+  set -- --window "$@"
+fi
+if ! build_log=$(cmake --build "$build" --target "$target" 2>&1); then
   echo "$build_log" >&2
   echo "The build failed." >&2
   exit 1
 fi
-saver="$build/quellmara.scr"
 [ $# -gt 0 ] || set -- /s
+program_arguments=("$@")
+[ "$1" != --window ] || program_arguments=("${@:2}")
 
 if [ -n "${DISPLAY:-}" ]; then
   export WINEPREFIX=${QUELLMARA_WINEPREFIX:-$build/wineprefix}
@@ -40,25 +48,27 @@ if [ -n "${DISPLAY:-}" ]; then
     WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -i </dev/null >/dev/null 2>&1
   fi
   set +e
-  wine "$saver" "$@"
+  wine "$saver" "${program_arguments[@]}"
   status=$?
-  echo "quellmara.scr $* ended with exit code $status: $(exit_meaning "$status")"
+  echo "$(basename "$saver") $* ended with exit code $status: $(exit_meaning "$status")"
   exit $status
 fi
 
 # The window each role shows, by its title.
 case ${1#[-/]} in
+  -window) title="OpenGL" ;;
   [cC]*) title="Quellmara v1.2" ;;
   [sS]*) title="Screen Saver" ;;
   *) title="" ;;
 esac
 role=$(printf '%s' "${1#[-/]}" | cut -c1 | tr '[:upper:]' '[:lower:]')
+[ "$1" != --window ] || role=window
 shot="$build/screenshot-${role:-none}.png"
 
 # shellcheck source=scripts/wine-session.sh
 . "$root/scripts/wine-session.sh"
 wine_session_start 1024x768
-wine "$saver" "$@" </dev/null >/dev/null 2>&1 &
+wine "$saver" "${program_arguments[@]}" </dev/null >/dev/null 2>&1 &
 saver_pid=$!
 if [ -n "$title" ]; then
   # Up to 30 s for the window, then a moment for its first frames.
@@ -74,8 +84,13 @@ else
   sleep 6
 fi
 import -window root "$shot"
-# A key press ends the full-screen saver and closes the dialog, as it would for a user.
-xdotool key Escape 2>/dev/null || true
+# A key press ends the full-screen saver and closes the dialog, as it would for a user; the
+# runner's window is closed as a user closes it.
+if [ "$role" = window ]; then
+  xdotool key alt+F4 2>/dev/null || true
+else
+  xdotool key Escape 2>/dev/null || true
+fi
 status=0
 for _ in $(seq 50); do
   kill -0 "$saver_pid" 2>/dev/null || break
@@ -88,5 +103,5 @@ if kill -0 "$saver_pid" 2>/dev/null; then
 else
   wait "$saver_pid" 2>/dev/null || status=$?
   echo "No display: the saver ran on a virtual display; screenshot saved to $shot"
-  echo "quellmara.scr $* ended with exit code $status: $(exit_meaning "$status")"
+  echo "$(basename "$saver") $* ended with exit code $status: $(exit_meaning "$status")"
 fi
