@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the real saver file in one role for a number of minutes under Wine on a private virtual
 # display and watches its process: resident memory, handles, threads, processor time and frames
-# per second, one sample per interval. Prints a table of the samples, then the growth from the
-# sample at minute 1 to the last one (start-up allocations do not count), and one summary line
-# for machines. Exits 1 when resident memory grew by more than --limit percent.
+# per second, one sample per interval. Prints a table of the samples, then the growth from minute
+# 1 to the end (start-up allocations do not count): the least-squares trend of the samples, and
+# the change between the first and the last; and one summary line for machines. Exits 1 when the
+# trend of resident memory is more than --limit percent.
 set -euo pipefail
 export LC_ALL=C # a decimal point in $EPOCHREALTIME and in awk
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -297,15 +298,20 @@ awk -v role="$role" -v settings="$settings" -v cpu_setting="$cpu" \
       dx = t[i] / 60 - sx / k; sxx += dx * dx; sxy += dx * (low[i] - sy / k)
     }
     slope = sxy / sxx
+    # The growth that counts is the trend over the run: at heavy settings single readings swing
+    # by a few per cent as the buffers of each frame come and go, so two samples alone would judge
+    # the swing, not the growth.
+    trend = slope * (t[e] - t[b]) / 60
+    trend_pct = trend * 100 / low[b]
     cpu_pct = (cpu[e] - cpu[b]) * 100 / ((t[e] - t[b]) * 1000)
     for (i = b + 1; i <= e; i++) if (fps[i] != "-") { fsum += fps[i]; fn++ }
     mean_fps = fn ? sprintf("%.1f", fsum / fn) : "-"
-    per_frame = fn ? sprintf("%.0f", growth * 1024 / (fsum / fn * (t[e] - t[b]))) : "-"
-    result = failure ? "saver-failed" : (limit != "" && pct > limit + 0 ? "over-limit" : "pass")
+    per_frame = fn ? sprintf("%.0f", trend * 1024 / (fsum / fn * (t[e] - t[b]))) : "-"
+    result = failure ? "saver-failed" : (limit != "" && trend_pct > limit + 0 ? "over-limit" : "pass")
 
     printf "From minute %.1f to minute %.1f (%d samples):\n", t[b] / 60, t[e] / 60, e - b + 1
-    printf "  resident memory  %d KB -> %d KB: %+d KB, %+.2f %%, slope %+.1f KB/min\n",
-           low[b], low[e], growth, pct, slope
+    printf "  resident memory  trend %+.0f KB, %+.2f %% (slope %+.1f KB/min); readings %d KB -> %d KB, %+d KB\n",
+           trend, trend_pct, slope, low[b], low[e], growth
     printf "  peak resident    %d KB -> %d KB\n", high[b], high[e]
     printf "  handles          %s -> %s\n", handles[b], handles[e]
     printf "  GDI objects      %s -> %s\n", gdi[b], gdi[e]
@@ -314,16 +320,16 @@ awk -v role="$role" -v settings="$settings" -v cpu_setting="$cpu" \
     printf "  processor        %.1f %% of one processor\n", cpu_pct
     printf "  frames           %s per second, growth %s bytes per frame\n", mean_fps, per_frame
     if (failure) print "FAILED: " failure "."
-    else if (result == "over-limit") printf "FAILED: growth %.2f %% is over the limit of %s %%.\n", pct, limit
+    else if (result == "over-limit") printf "FAILED: growth %.2f %% is over the limit of %s %%.\n", trend_pct, limit
     else if (limit != "") printf "Within the limit of %s %%.\n", limit
     printf "SOAK role=%s settings=%s cpu_setting=%s minutes=%s interval_s=%s samples=%d " \
-           "rss_base_kb=%d rss_end_kb=%d growth_kb=%d growth_pct=%.3f slope_kb_per_min=%.1f " \
+           "rss_base_kb=%d rss_end_kb=%d growth_kb=%d growth_pct=%.3f trend_kb=%.0f trend_pct=%.3f slope_kb_per_min=%.1f " \
            "peak_base_kb=%d peak_end_kb=%d handles_base=%s handles_end=%s gdi_base=%s gdi_end=%s " \
            "user_base=%s user_end=%s threads_win_base=%s threads_win_end=%s " \
            "threads_linux_base=%s threads_linux_end=%s cpu_pct=%.1f fps=%s bytes_per_frame=%s " \
            "limit_pct=%s result=%s\n",
            role, settings, cpu_setting, minutes, interval, e - b + 1, low[b], low[e],
-           growth, pct, slope, high[b], high[e], named(handles[b]), named(handles[e]),
+           growth, pct, trend, trend_pct, slope, high[b], high[e], named(handles[b]), named(handles[e]),
            named(gdi[b]), named(gdi[e]), named(user[b]), named(user[e]), wthr[b], wthr[e],
            lthr[b], lthr[e], cpu_pct, named(mean_fps), named(per_frame),
            limit == "" ? "none" : limit, result
