@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# The benchmark. Builds the saver and the benchmark programs of bench/, then on a private virtual
+# The benchmark. Builds the saver and the benchmark programs of tools/bench/, then on a private virtual
 # display at 1920x1080 and at 1280x1024, for the default settings and the heaviest (20 objects,
 # detail 5), measures side by side in one run, in rotated order:
 #  - the saver's frame against the same drawing with whole-buffer clears and a bare floor frame,
-#    and the objects' screen-bounds pass against their drawing (bench/frame_bench.cpp);
+#    and the objects' screen-bounds pass against their drawing (tools/bench/frame_bench.cpp);
 #  - the real quellmara.scr /s: start-up to its first frame and resident memory against a
 #    minimal WGL program, and at each processor setting its measured share and frame rate, with
 #    the renderer on the saver's own thread (LP_NUM_THREADS=0) and as shipped.
 # Prints one table of medians and one "BENCH ..." line per figure; writes both, with the raw
-# samples, to build/bench/.
+# samples, to build/tools/bench/.
 #   bash scripts/bench.sh [--quick]     (--quick: 1280x1024 only, fewer and shorter samples)
 set -euo pipefail
 export LC_ALL=C # a decimal point in $EPOCHREALTIME and in awk
@@ -40,7 +40,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$build" --target bench >/dev/null
 saver="$build/quellmara.scr"
-programs="$build/bench"
+programs="$build/tools/bench"
 samples="$programs/samples.txt"
 report="$programs/report.txt"
 : >"$samples"

@@ -83,8 +83,8 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --target soak >/dev/null
 saver="$build/$saver_file"
-programs="$build/soak"
-settings_writer="$build/bench/quellmara_bench_settings.exe"
+programs="$build/tools/soak"
+settings_writer="$build/tools/bench/quellmara_bench_settings.exe"
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
 sleep_us() { sleep "$(($1 / 1000000)).$(printf '%06d' $(($1 % 1000000)))"; }

@@ -1,7 +1,7 @@
-#include "bench/bench_app.h"
+#include "tools/bench/bench_app.h"
 
-#include "bench/bench_clock.h"
 #include "scene/sphere_scene.h"
+#include "tools/bench/bench_clock.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bench/bench_app.h"
-#include "bench/bench_clock.h"
 #include "glwindow/current_context.h"
+#include "tools/bench/bench_app.h"
+#include "tools/bench/bench_clock.h"
 
 namespace {
 
