@@ -388,7 +388,7 @@ TEST(SaverRolesPreview, EndsWhenItsParentsProcessIsKilled) {
     SaverProcess panel("", PREVIEW_PARENT_PATH);
     ASSERT_TRUE(panel.started());
     HWND parent =
-        waitForProcessWindow(panel.processId(), "QuellmaraPreviewParent", nullptr, saverStartMs);
+        waitForProcessWindow(panel.processId(), TestWindow::className, nullptr, saverStartMs);
     ASSERT_NE(parent, nullptr);
     SaverProcess saver(argumentsFor("/p", parent));
     ASSERT_NE(waitForPreview(parent), nullptr);

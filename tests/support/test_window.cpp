@@ -2,15 +2,13 @@
 
 namespace {
 
-constexpr const char* className = "QuellmaraTestWindow";
-
 bool registerTestClass() {
     WNDCLASSA wc = {};
     wc.style = CS_OWNDC;
     wc.lpfnWndProc = DefWindowProcA;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    wc.lpszClassName = className;
+    wc.lpszClassName = TestWindow::className;
     return RegisterClassA(&wc) != 0;
 }
 
@@ -23,9 +21,9 @@ TestWindow::TestWindow(const char* title, DWORD style, POINT at, SIZE clientSize
         return;
     RECT frame = {0, 0, clientSize.cx, clientSize.cy};
     AdjustWindowRect(&frame, style, FALSE);
-    window_ = CreateWindowA(className, title, style, at.x, at.y, frame.right - frame.left,
-                            frame.bottom - frame.top, nullptr, nullptr, GetModuleHandleA(nullptr),
-                            nullptr);
+    window_ = CreateWindowA(TestWindow::className, title, style, at.x, at.y,
+                            frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
     if (window_ && procedure)
         SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
 }

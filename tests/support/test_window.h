@@ -7,6 +7,8 @@
 
 class TestWindow {
 public:
+    static constexpr const char* className = "QuellmaraTestWindow";
+
     // The window's outer corner at `at`, its client area `clientSize` for `style`. Given a
     // procedure, the window's messages after its creation go there; it passes on what it leaves
     // to DefWindowProcA.
