@@ -25,8 +25,8 @@ private:
     std::string path_;
     const char* name_;
     RawValue saved_;
-    std::vector<std::string>
-        missingKeys_; // the path and its parents that did not exist, deepest first
+    // The path and those of its parents that did not exist, deepest first.
+    std::vector<std::string> missingKeys_;
 };
 
 // A Wine load-order rule for one library that the saver file loads ("native" for the one beside
