@@ -564,6 +564,9 @@ TEST_F(ConfigDialogMail, WithoutTheLibraryAClickShowsTheErrorAndTheDialogStays) 
     ASSERT_TRUE(linkPoint(richEdit, link));
 
     ASSERT_TRUE(moveCursorTo(link));
+    // Wine workaround: in a fresh session a press right after the move is lost; the X pointer
+    // needs a moment to follow.
+    pumpFor(settleMs);
     ASSERT_TRUE(pressLeftButton());
     ASSERT_TRUE(releaseLeftButton());
     HWND box = waitForProcessWindow(session.saver().processId(), external::dialogClass,
