@@ -11,13 +11,13 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELLMARA_WAR
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$build" --parallel
 
+# shellcheck source=scripts/wine-session.sh
 . "$root/scripts/wine-session.sh"
 wine_session_start
-# Tests of one window each run side by side; tests that need the whole desktop (foreground,
-# real input, full-screen windows) run one at a time afterwards.
+# Tests run side by side; ctest itself keeps those that need the whole desktop apart from every
+# other test, and those that share registry keys apart from each other (tests/CMakeLists.txt).
 status=0
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE desktop "$@" || status=1
-ctest --test-dir "$build" --output-on-failure -L desktop "$@" || status=1
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@" || status=1
 # A full run also soaks the full-screen saver briefly: growth after its first minute is a leak.
 if [ $# -eq 0 ]; then
   "$root/scripts/soak.sh" --minutes 2 --interval 10 --limit 0.6 || status=1

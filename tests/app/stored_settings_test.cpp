@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "config/settings_store.h"
+#include "tests/support/external_names.h"
+#include "tests/support/raw_registry.h"
 
 namespace {
 
@@ -53,27 +54,16 @@ std::string runProbe() {
     return output;
 }
 
-bool settingsKeyExists() {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, settingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
+bool settingsKeyExists() { return keyExists(HKEY_CURRENT_USER, external::settingsKey); }
 
-void store(const char* name, const void* bytes, DWORD size) {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, settingsKey, 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, name, 0, REG_BINARY, static_cast<const BYTE*>(bytes), size);
-    RegCloseKey(key);
+bool store(const char* name, const void* bytes, size_t size) {
+    return setRaw(HKEY_CURRENT_USER, external::settingsKey, name, REG_BINARY, bytesOf(bytes, size));
 }
 
 class StoredSettings : public testing::Test {
 protected:
-    void SetUp() override { RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Korvanel"); }
-    void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Korvanel"); }
+    void SetUp() override { RegDeleteTreeA(HKEY_CURRENT_USER, external::makerKey); }
+    void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, external::makerKey); }
 };
 
 TEST_F(StoredSettings, AFreshUserGetsTheDefaultsAndNoKeyIsCreated) {
@@ -90,8 +80,8 @@ TEST_F(StoredSettings, StoredValuesAreInForceBeforeMainRuns) {
                                       0x01, 0x00, 0x01, 0xA5, 0x00, 0x00, 0x00, 0x3F,
                                       0x00, 0x00, 0x00, 0x40, 0x05, 0,    0,    0};
     const float usage = 0.25f;
-    store("params", record, sizeof record);
-    store("CPU Power Usage", &usage, sizeof usage);
+    ASSERT_TRUE(store(external::paramsValue, record, sizeof record));
+    ASSERT_TRUE(store(external::cpuUsageValue, &usage, sizeof usage));
     // The stored detail differs from the default: one rebuild is pending for the first frame.
     EXPECT_EQ(runProbe(), "0700000002000000010001A5"
                           "0000003F0000004005000000 0000803E 1");
@@ -100,8 +90,8 @@ TEST_F(StoredSettings, StoredValuesAreInForceBeforeMainRuns) {
 TEST_F(StoredSettings, ValuesOfTheWrongSizeAreIgnored) {
     const unsigned char shortRecord[23] = {0x09};
     const unsigned char half[2] = {0x00, 0x3F};
-    store("params", shortRecord, sizeof shortRecord);
-    store("CPU Power Usage", half, sizeof half);
+    ASSERT_TRUE(store(external::paramsValue, shortRecord, sizeof shortRecord));
+    ASSERT_TRUE(store(external::cpuUsageValue, half, sizeof half));
     EXPECT_EQ(runProbe(), "030000000B00000001010000"
                           "3EDBB33E0000C03F03000000 6666663F 0");
 }

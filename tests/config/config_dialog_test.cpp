@@ -17,127 +17,31 @@
 #include "config/resource_ids.h"
 #include "config/settings_store.h"
 #include "tests/config/fixtures/mail_record.h"
+#include "tests/support/desktop_input.h"
 #include "tests/support/dialog_layout.h"
+#include "tests/support/external_names.h"
+#include "tests/support/raw_registry.h"
 #include "tests/support/saver_process.h"
+#include "tests/support/scoped_registry.h"
+#include "tests/support/test_window.h"
+#include "tests/support/waiting.h"
 
 namespace {
 
-// The software renderer needs a few seconds for the preview's context and display lists.
-constexpr DWORD dialogStartMs = 20000;
-constexpr DWORD exitMs = 10000;
 constexpr DWORD waitMs = 5000;
 constexpr DWORD settleMs = 300; // time for input and repaints to reach the dialog
 
-constexpr const char* dialogClass = "#32770";
-constexpr const char* dialogTitle = "Quellmara v1.2";
 constexpr const char* mailErrorTitle = "Error - Failed to create message";
-constexpr const char* dllOverridesPath = "Software\\Wine\\AppDefaults\\quellmara.scr\\DllOverrides";
-constexpr const char* userSettingsKey = "Software\\Korvanel\\Quellmara\\v1.2";
-constexpr const char* makerKey = "Software\\Korvanel";
 constexpr const char* storedAddress = "someone@test.example";
 constexpr LRESULT listMinVisibleDefault = 30; // entries an open list shows before it scrolls
-
-using Bytes = std::vector<uint8_t>;
 
 // ---- Registry ------------------------------------------------------------------------------
 
 void clearSaverKeys() {
-    RegDeleteTreeA(HKEY_CURRENT_USER, makerKey);
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, makerKey);
-    RegDeleteTreeA(HKEY_CURRENT_USER, mail_record::keyPath);
+    RegDeleteTreeA(HKEY_CURRENT_USER, external::makerKey);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, external::makerKey);
+    mail_record::record.clear();
 }
-
-bool keyExists(HKEY root, const char* path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
-void writeBinary(HKEY root, const char* path, const char* name, const Bytes& data) {
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
-    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(key, name, 0, REG_BINARY, data.data(),
-                                            static_cast<DWORD>(data.size())));
-    RegCloseKey(key);
-}
-
-struct RawValue {
-    bool present = false;
-    DWORD type = REG_NONE;
-    Bytes bytes;
-};
-
-RawValue queryRaw(HKEY root, const char* path, const char* name) {
-    RawValue value;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return value;
-    DWORD size = 0;
-    if (RegQueryValueExA(key, name, nullptr, &value.type, nullptr, &size) == ERROR_SUCCESS) {
-        value.bytes.resize(size);
-        value.present = RegQueryValueExA(key, name, nullptr, &value.type, value.bytes.data(),
-                                         &size) == ERROR_SUCCESS;
-        value.bytes.resize(size);
-    }
-    RegCloseKey(key);
-    return value;
-}
-
-Bytes textWithZero(const std::string& text) {
-    Bytes bytes(text.begin(), text.end());
-    bytes.push_back(0);
-    return bytes;
-}
-
-// A Wine load-order rule for the saver file's libraries, set for the length of a test; the
-// value, and the keys it needed, go again at the end.
-class ScopedDllOverride {
-public:
-    ScopedDllOverride(const char* library, const char* order) : library_(library) {
-        HKEY key = nullptr;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, dllOverridesPath, 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &key, nullptr) != ERROR_SUCCESS)
-            return;
-        set_ = RegSetValueExA(key, library, 0, REG_SZ, reinterpret_cast<const BYTE*>(order),
-                              static_cast<DWORD>(std::strlen(order) + 1)) == ERROR_SUCCESS;
-        RegCloseKey(key);
-    }
-    ~ScopedDllOverride() {
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, dllOverridesPath, 0, KEY_ALL_ACCESS, &key) !=
-            ERROR_SUCCESS)
-            return;
-        RegDeleteValueA(key, library_);
-        RegCloseKey(key);
-        deleteIfEmpty(dllOverridesPath);
-        deleteIfEmpty("Software\\Wine\\AppDefaults\\quellmara.scr");
-    }
-    ScopedDllOverride(const ScopedDllOverride&) = delete;
-    ScopedDllOverride& operator=(const ScopedDllOverride&) = delete;
-
-    bool set() const { return set_; }
-
-private:
-    static void deleteIfEmpty(const char* path) {
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
-            return;
-        DWORD subKeys = 0, values = 0;
-        const bool empty =
-            RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
-                             nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
-            subKeys == 0 && values == 0;
-        RegCloseKey(key);
-        if (empty)
-            RegDeleteKeyA(HKEY_CURRENT_USER, path);
-    }
-
-    const char* library_;
-    bool set_ = false;
-};
 
 // ---- The stored record, built field by field ------------------------------------------------
 
@@ -189,16 +93,6 @@ const Record defaultRecord = {3, 11, 1, 1, 0, 0, floatFromBits(0x3EB3DB3E), 1.5f
 constexpr int defaultSliderPosition = 36;
 
 // ---- Windows of the child ------------------------------------------------------------------
-
-template <typename Condition> bool waitUntil(Condition condition, DWORD timeoutMs) {
-    const DWORD begin = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - begin >= timeoutMs)
-            return false;
-        pumpFor(10);
-    }
-    return true;
-}
 
 std::string classOf(HWND window) {
     char name[64] = {};
@@ -287,36 +181,6 @@ void click(HWND dialog, int id) { SendDlgItemMessageA(dialog, id, BM_CLICK, 0, 0
 
 // ---- Real input ----------------------------------------------------------------------------
 
-bool pressKey(WORD key) {
-    INPUT inputs[2] = {};
-    inputs[0].type = INPUT_KEYBOARD;
-    inputs[0].ki.wVk = key;
-    inputs[1] = inputs[0];
-    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    return SendInput(2, inputs, static_cast<int>(sizeof(INPUT))) == 2;
-}
-
-bool sendMouse(DWORD flags, POINT screenPoint = {}) {
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags;
-    if (flags & MOUSEEVENTF_ABSOLUTE) {
-        const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-        input.mi.dx = MulDiv(screenPoint.x, 65535, width - 1);
-        input.mi.dy = MulDiv(screenPoint.y, 65535, height - 1);
-    }
-    return SendInput(1, &input, static_cast<int>(sizeof(INPUT))) == 1;
-}
-
-bool moveMouseTo(POINT screenPoint) {
-    return sendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, screenPoint);
-}
-
-bool bringToFront(HWND window) {
-    SetForegroundWindow(window);
-    return waitUntil([&] { return GetForegroundWindow() == window; }, waitMs);
-}
-
 HWND focusOf(HWND window) {
     GUITHREADINFO info = {};
     info.cbSize = sizeof(info);
@@ -328,7 +192,7 @@ HWND focusOf(HWND window) {
 // The dialog moves the focus itself (as the Tab key would), then the key goes in as typed.
 bool pressKeyOnControl(HWND dialog, int id, WORD key) {
     HWND control = GetDlgItem(dialog, id);
-    if (!bringToFront(dialog))
+    if (!bringToFront(dialog, waitMs))
         return false;
     SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
     if (!waitUntil([&] { return focusOf(dialog) == control; }, waitMs))
@@ -343,8 +207,8 @@ public:
     explicit ConfigSession(const std::string& arguments, const std::string& program = {})
         : saver_(arguments, program) {
         if (saver_.started())
-            dialog_ =
-                waitForProcessWindow(saver_.processId(), dialogClass, dialogTitle, dialogStartMs);
+            dialog_ = waitForProcessWindow(saver_.processId(), external::dialogClass,
+                                           external::configTitle, saverStartMs);
     }
 
     HWND dialog() const { return dialog_; }
@@ -353,7 +217,7 @@ public:
     // The exit code, or a value no role gives when the process did not end in time.
     DWORD exitCode() const {
         DWORD code = 0;
-        return saver_.waitForExit(exitMs, code) ? code : 0xDEAD;
+        return saver_.waitForExit(saverExitMs, code) ? code : 0xDEAD;
     }
 
 private:
@@ -413,27 +277,29 @@ TEST_F(ConfigDialog, FreshUserSeesTheDefaultsAndEscapeStoresNothing) {
     EXPECT_EQ(sliderPosition(dialog, IDC_VELOCITY_SLIDER), defaultSliderPosition);
 
     // No machine address: the built-in one is shown and written, text and zero byte, as binary.
-    const RawValue seeded = queryRaw(HKEY_LOCAL_MACHINE, makerKey, nullptr);
+    const RawValue seeded = queryRaw(HKEY_LOCAL_MACHINE, external::makerKey, nullptr);
     EXPECT_EQ(seeded.type, static_cast<DWORD>(REG_BINARY));
     EXPECT_EQ(seeded.bytes, textWithZero(builtInContactAddress));
-    HWND richEdit = findChild(dialog, "RichEdit20A");
+    HWND richEdit = findChild(dialog, external::richEditClass);
     ASSERT_NE(richEdit, nullptr);
     const std::vector<std::string> lines = nonEmptyLines(controlText(richEdit));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), std::string("mailto:") + builtInContactAddress);
 
-    ASSERT_TRUE(bringToFront(dialog));
+    ASSERT_TRUE(bringToFront(dialog, waitMs));
     ASSERT_TRUE(pressKey(VK_ESCAPE));
     EXPECT_EQ(session.exitCode(), 0u);
-    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, makerKey)) << "Escape stored something";
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, external::makerKey)) << "Escape stored something";
 }
 
 TEST_F(ConfigDialog, UntouchedValuesOutsideTheListsAreStoredBackByEnter) {
     Record stored = defaultRecord; // its size lies between two slider positions
     stored.count = 6;
     const float storedUsage = 0.3f;
-    writeBinary(HKEY_CURRENT_USER, userSettingsKey, "params", bytesOf(stored));
-    writeBinary(HKEY_CURRENT_USER, userSettingsKey, "CPU Power Usage", bytesOf(storedUsage));
+    ASSERT_TRUE(setRaw(HKEY_CURRENT_USER, external::settingsKey, external::paramsValue, REG_BINARY,
+                       bytesOf(stored)));
+    ASSERT_TRUE(setRaw(HKEY_CURRENT_USER, external::settingsKey, external::cpuUsageValue,
+                       REG_BINARY, bytesOf(storedUsage)));
 
     ConfigSession session("/c");
     HWND dialog = session.dialog();
@@ -443,7 +309,7 @@ TEST_F(ConfigDialog, UntouchedValuesOutsideTheListsAreStoredBackByEnter) {
     EXPECT_EQ(sliderPosition(dialog, IDC_SIZE_SLIDER), defaultSliderPosition);
     pumpFor(settleMs); // the sliders notify the dialog as they paint
 
-    ASSERT_TRUE(bringToFront(dialog));
+    ASSERT_TRUE(bringToFront(dialog, waitMs));
     ASSERT_TRUE(pressKey(VK_RETURN));
     EXPECT_EQ(session.exitCode(), 1u);
 
@@ -451,8 +317,9 @@ TEST_F(ConfigDialog, UntouchedValuesOutsideTheListsAreStoredBackByEnter) {
     Record expected = stored;
     expected.size = sizeAt(defaultSliderPosition);
     expected.velocity = velocityAt(defaultSliderPosition);
-    EXPECT_EQ(queryRaw(HKEY_CURRENT_USER, userSettingsKey, "params").bytes, bytesOf(expected));
-    EXPECT_EQ(queryRaw(HKEY_CURRENT_USER, userSettingsKey, "CPU Power Usage").bytes,
+    EXPECT_EQ(queryRaw(HKEY_CURRENT_USER, external::settingsKey, external::paramsValue).bytes,
+              bytesOf(expected));
+    EXPECT_EQ(queryRaw(HKEY_CURRENT_USER, external::settingsKey, external::cpuUsageValue).bytes,
               bytesOf(storedUsage));
 }
 
@@ -492,14 +359,16 @@ TEST_P(ConfigDialogChanges, EveryControlThenClose) {
     click(dialog, c.button);
     EXPECT_EQ(session.exitCode(), c.exitCode);
     if (!c.stores) {
-        EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, makerKey)) << "Cancel stored something";
+        EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, external::makerKey)) << "Cancel stored something";
         return;
     }
     const Record expected = {20, 2, 0, 0, 1, 0, sizeAt(100), velocityAt(35), 5};
-    const RawValue params = queryRaw(HKEY_CURRENT_USER, userSettingsKey, "params");
+    const RawValue params =
+        queryRaw(HKEY_CURRENT_USER, external::settingsKey, external::paramsValue);
     EXPECT_EQ(params.type, static_cast<DWORD>(REG_BINARY));
     EXPECT_EQ(params.bytes, bytesOf(expected));
-    const RawValue usage = queryRaw(HKEY_CURRENT_USER, userSettingsKey, "CPU Power Usage");
+    const RawValue usage =
+        queryRaw(HKEY_CURRENT_USER, external::settingsKey, external::cpuUsageValue);
     EXPECT_EQ(usage.type, static_cast<DWORD>(REG_BINARY));
     EXPECT_EQ(usage.bytes, bytesOf(0.25f));
 }
@@ -511,34 +380,6 @@ INSTANTIATE_TEST_SUITE_P(Close, ConfigDialogChanges,
 
 // Where the dialog opens, every control of its template in place, and the preview window it
 // makes over the left part.
-LRESULT CALLBACK plainWindowProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam) {
-    return DefWindowProcA(window, message, wordParam, longParam);
-}
-
-// A hidden window of ours to own the dialog (Wine waits 2 s for a shown one to go).
-class OwnerWindow {
-public:
-    OwnerWindow() {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = plainWindowProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "QuellmaraConfigTestOwner";
-        RegisterClassA(&wc);
-        window_ = CreateWindowExA(0, wc.lpszClassName, "owner", WS_POPUP, 40, 30, 300, 200, nullptr,
-                                  nullptr, wc.hInstance, nullptr);
-    }
-    ~OwnerWindow() {
-        if (window_)
-            DestroyWindow(window_);
-    }
-    OwnerWindow(const OwnerWindow&) = delete;
-    OwnerWindow& operator=(const OwnerWindow&) = delete;
-    HWND handle() const { return window_; }
-
-private:
-    HWND window_ = nullptr;
-};
-
 struct PlacementCase {
     const char* name;
     bool owned;
@@ -550,7 +391,8 @@ class ConfigDialogLayout : public ConfigDialog,
                            public ::testing::WithParamInterface<PlacementCase> {};
 
 TEST_P(ConfigDialogLayout, PlacementAndPreviewWindow) {
-    OwnerWindow owner;
+    // A hidden window of ours to own the dialog (Wine waits 2 s for a shown one to go).
+    const TestWindow owner("owner", WS_POPUP, POINT{40, 30}, SIZE{300, 200});
     ASSERT_NE(owner.handle(), nullptr);
     const std::string arguments =
         GetParam().owned ? "/c:" + std::to_string(reinterpret_cast<uintptr_t>(owner.handle()))
@@ -605,13 +447,14 @@ INSTANTIATE_TEST_SUITE_P(Owner, ConfigDialogLayout,
 
 // The about text: a rich-edit control with a link, or the plain edit when the library is missing.
 TEST_F(ConfigDialog, AboutTextWithAndWithoutTheRichEditLibrary) {
-    writeBinary(HKEY_LOCAL_MACHINE, makerKey, nullptr, textWithZero(storedAddress));
+    ASSERT_TRUE(setRaw(HKEY_LOCAL_MACHINE, external::makerKey, nullptr, REG_BINARY,
+                       textWithZero(storedAddress)));
     std::string notice;
     {
         ConfigSession session("/c");
         HWND dialog = session.dialog();
         ASSERT_NE(dialog, nullptr);
-        HWND richEdit = findChild(dialog, "RichEdit20A");
+        HWND richEdit = findChild(dialog, external::richEditClass);
         ASSERT_NE(richEdit, nullptr);
         EXPECT_TRUE(IsWindowVisible(richEdit));
         EXPECT_TRUE(GetWindowLongA(richEdit, GWL_EXSTYLE) & WS_EX_STATICEDGE);
@@ -637,7 +480,7 @@ TEST_F(ConfigDialog, AboutTextWithAndWithoutTheRichEditLibrary) {
         ConfigSession session("/c");
         HWND dialog = session.dialog();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(findChild(dialog, "RichEdit20A"), nullptr);
+        EXPECT_EQ(findChild(dialog, external::richEditClass), nullptr);
         HWND plain = GetDlgItem(dialog, IDC_PLAIN_ABOUT_EDIT);
         EXPECT_TRUE(IsWindowEnabled(plain));
         EXPECT_EQ(controlText(plain),
@@ -645,7 +488,8 @@ TEST_F(ConfigDialog, AboutTextWithAndWithoutTheRichEditLibrary) {
         click(dialog, IDCANCEL);
         EXPECT_EQ(session.exitCode(), 0u);
     }
-    EXPECT_EQ(queryRaw(HKEY_LOCAL_MACHINE, makerKey, nullptr).bytes, textWithZero(storedAddress))
+    EXPECT_EQ(queryRaw(HKEY_LOCAL_MACHINE, external::makerKey, nullptr).bytes,
+              textWithZero(storedAddress))
         << "a stored address was overwritten";
 }
 
@@ -654,10 +498,11 @@ class ConfigDialogMail : public ConfigDialog {
 protected:
     void SetUp() override {
         ConfigDialog::SetUp();
-        writeBinary(HKEY_LOCAL_MACHINE, makerKey, nullptr, textWithZero(storedAddress));
+        ASSERT_TRUE(setRaw(HKEY_LOCAL_MACHINE, external::makerKey, nullptr, REG_BINARY,
+                           textWithZero(storedAddress)));
     }
 
-    static uint64_t mailCalls() { return mail_record::readNumber(mail_record::calls); }
+    static uint64_t mailCalls() { return mail_record::record.readNumber(mail_record::calls); }
 };
 
 TEST_F(ConfigDialogMail, OnlyTheReleaseOnTheLinkSendsTheMail) {
@@ -668,40 +513,40 @@ TEST_F(ConfigDialogMail, OnlyTheReleaseOnTheLinkSendsTheMail) {
     ConfigSession session("/c", folder.saverPath());
     HWND dialog = session.dialog();
     ASSERT_NE(dialog, nullptr);
-    HWND richEdit = findChild(dialog, "RichEdit20A");
+    HWND richEdit = findChild(dialog, external::richEditClass);
     ASSERT_NE(richEdit, nullptr);
     POINT link = {};
     ASSERT_TRUE(linkPoint(richEdit, link));
 
     RECT area = {};
     GetWindowRect(richEdit, &area);
-    ASSERT_TRUE(moveMouseTo(POINT{area.left + 2, area.top + 2}));
+    ASSERT_TRUE(moveCursorTo(POINT{area.left + 2, area.top + 2}));
     for (int step = 4; step >= 0; --step)
-        ASSERT_TRUE(moveMouseTo(POINT{link.x - step * 3, link.y}));
+        ASSERT_TRUE(moveCursorTo(POINT{link.x - step * 3, link.y}));
     pumpFor(settleMs);
     EXPECT_EQ(mailCalls(), 0u) << "moving over the link sent mail";
-    ASSERT_TRUE(sendMouse(MOUSEEVENTF_LEFTDOWN));
+    ASSERT_TRUE(pressLeftButton());
     pumpFor(settleMs);
     EXPECT_EQ(mailCalls(), 0u) << "pressing the button sent mail";
-    ASSERT_TRUE(sendMouse(MOUSEEVENTF_LEFTUP));
+    ASSERT_TRUE(releaseLeftButton());
     ASSERT_TRUE(waitUntil([] { return mailCalls() != 0; }, waitMs)) << "no mail on the release";
     pumpFor(settleMs);
 
     namespace mr = mail_record;
     EXPECT_EQ(mailCalls(), 1u);
-    EXPECT_EQ(mr::readNumber(mr::session), 0u);
-    EXPECT_EQ(mr::readNumber(mr::uiParam),
+    EXPECT_EQ(mr::record.readNumber(mr::session), 0u);
+    EXPECT_EQ(mr::record.readNumber(mr::uiParam),
               static_cast<uint64_t>(reinterpret_cast<uintptr_t>(dialog)));
-    EXPECT_EQ(mr::readNumber(mr::flags),
+    EXPECT_EQ(mr::record.readNumber(mr::flags),
               9u); // logon with the user interface, show the compose dialog
-    EXPECT_EQ(mr::readNumber(mr::reserved), 0u);
-    EXPECT_EQ(mr::readText(mr::subject), "QLM Screen Saver v1.2");
-    EXPECT_EQ(mr::readNumber(mr::noteTextGiven), 0u);
-    EXPECT_EQ(mr::readNumber(mr::recipCount), 1u);
-    EXPECT_EQ(mr::readNumber(mr::fileCount), 0u);
-    EXPECT_EQ(mr::readNumber(mr::recipClass), 1u); // MAPI_TO
-    EXPECT_EQ(mr::readText(mr::recipName), "Korvanel");
-    EXPECT_EQ(mr::readText(mr::recipAddress), std::string("SMTP:") + storedAddress);
+    EXPECT_EQ(mr::record.readNumber(mr::reserved), 0u);
+    EXPECT_EQ(mr::record.readText(mr::subject), "QLM Screen Saver v1.2");
+    EXPECT_EQ(mr::record.readNumber(mr::noteTextGiven), 0u);
+    EXPECT_EQ(mr::record.readNumber(mr::recipCount), 1u);
+    EXPECT_EQ(mr::record.readNumber(mr::fileCount), 0u);
+    EXPECT_EQ(mr::record.readNumber(mr::recipClass), 1u); // MAPI_TO
+    EXPECT_EQ(mr::record.readText(mr::recipName), "Korvanel");
+    EXPECT_EQ(mr::record.readText(mr::recipAddress), std::string("SMTP:") + storedAddress);
 
     click(dialog, IDCANCEL);
     EXPECT_EQ(session.exitCode(), 0u);
@@ -713,16 +558,19 @@ TEST_F(ConfigDialogMail, WithoutTheLibraryAClickShowsTheErrorAndTheDialogStays) 
     ConfigSession session("/c");
     HWND dialog = session.dialog();
     ASSERT_NE(dialog, nullptr);
-    HWND richEdit = findChild(dialog, "RichEdit20A");
+    HWND richEdit = findChild(dialog, external::richEditClass);
     ASSERT_NE(richEdit, nullptr);
     POINT link = {};
     ASSERT_TRUE(linkPoint(richEdit, link));
 
-    ASSERT_TRUE(moveMouseTo(link));
-    ASSERT_TRUE(sendMouse(MOUSEEVENTF_LEFTDOWN));
-    ASSERT_TRUE(sendMouse(MOUSEEVENTF_LEFTUP));
-    HWND box =
-        waitForProcessWindow(session.saver().processId(), dialogClass, mailErrorTitle, waitMs);
+    ASSERT_TRUE(moveCursorTo(link));
+    // Wine workaround: in a fresh session a press right after the move is lost; the X pointer
+    // needs a moment to follow.
+    pumpFor(settleMs);
+    ASSERT_TRUE(pressLeftButton());
+    ASSERT_TRUE(releaseLeftButton());
+    HWND box = waitForProcessWindow(session.saver().processId(), external::dialogClass,
+                                    mailErrorTitle, waitMs);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(GetWindow(box, GW_OWNER), dialog);
     HWND text = findChild(box, "Static");

@@ -8,20 +8,20 @@
 
 #include <GL/gl.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "app/saver_app.h"
 #include "config/config_dialog.h"
 #include "config/resource_ids.h"
-#include "tests/support/saver_process.h"
+#include "tests/support/external_names.h"
+#include "tests/support/pixels.h"
+#include "tests/support/waiting.h"
 
 namespace {
 
 constexpr DWORD firstFramesMs = 500; // context, display lists and the first frames
 constexpr DWORD framesMs = 300;      // several frames at 24 a second
-constexpr const char* makerKey = "Software\\Korvanel";
 
 struct Frame {
     int width = 0, height = 0;
@@ -38,10 +38,7 @@ Frame readPreview(HWND preview) {
         wglMakeCurrent(deviceContext, theSaverApp().renderContext())) {
         frame.width = client.right;
         frame.height = client.bottom;
-        frame.rgb.resize(static_cast<size_t>(frame.width) * frame.height * 3);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, frame.width, frame.height, GL_RGB, GL_UNSIGNED_BYTE, frame.rgb.data());
+        frame.rgb = readBackRgb(0, 0, frame.width, frame.height);
         wglMakeCurrent(nullptr, nullptr);
     }
     if (deviceContext)
@@ -55,20 +52,12 @@ struct Coverage {
 };
 
 Coverage coverageOf(const Frame& frame) {
-    constexpr int minLit = 24, minSaturation = 60;
+    const PixelCounts counts = countRgbPixels(frame.rgb);
     Coverage coverage;
-    const size_t pixels = frame.rgb.size() / 3;
-    if (pixels == 0)
+    if (counts.total == 0)
         return coverage;
-    size_t lit = 0, coloured = 0;
-    for (size_t i = 0; i < pixels; ++i) {
-        const int r = frame.rgb[3 * i], g = frame.rgb[3 * i + 1], b = frame.rgb[3 * i + 2];
-        const int high = std::max(r, std::max(g, b)), low = std::min(r, std::min(g, b));
-        lit += high >= minLit ? 1 : 0;
-        coloured += high - low >= minSaturation ? 1 : 0;
-    }
-    coverage.lit = static_cast<double>(lit) / pixels;
-    coverage.coloured = static_cast<double>(coloured) / pixels;
+    coverage.lit = static_cast<double>(counts.lit) / counts.total;
+    coverage.coloured = static_cast<double>(counts.coloured) / counts.total;
     return coverage;
 }
 
@@ -103,13 +92,13 @@ protected:
             SendMessageA(dialog_, WM_COMMAND, IDCANCEL, 0);
             DestroyWindow(dialog_); // a modeless dialog outlives EndDialog
         }
-        pumpFor(0);
+        pumpPending();
         clearKeys();
     }
 
     static void clearKeys() {
-        RegDeleteTreeA(HKEY_CURRENT_USER, makerKey);
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, makerKey);
+        RegDeleteTreeA(HKEY_CURRENT_USER, external::makerKey);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, external::makerKey);
     }
 
     void pick(int id, int index) {

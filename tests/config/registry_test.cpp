@@ -12,56 +12,10 @@
 #include "config/registry.h"
 #include "config/settings_store.h"
 #include "scene/scene_settings.h"
+#include "tests/support/external_names.h"
+#include "tests/support/raw_registry.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes bytesOf(const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    return Bytes(p, p + size);
-}
-
-Bytes textBytes(const std::string& text) { return bytesOf(text.data(), text.size()); }
-
-void setRaw(HKEY root, const std::string& subKey, const char* name, DWORD type, const Bytes& data) {
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                             nullptr, &key, nullptr));
-    EXPECT_EQ(ERROR_SUCCESS,
-              RegSetValueExA(key, name, 0, type, data.data(), static_cast<DWORD>(data.size())));
-    RegCloseKey(key);
-}
-
-struct RawValue {
-    bool present = false;
-    DWORD type = REG_NONE;
-    Bytes bytes;
-};
-
-RawValue queryRaw(HKEY root, const std::string& subKey, const char* name) {
-    RawValue value;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return value;
-    DWORD size = 0;
-    if (RegQueryValueExA(key, name, nullptr, &value.type, nullptr, &size) == ERROR_SUCCESS) {
-        value.bytes.resize(size);
-        value.present = RegQueryValueExA(key, name, nullptr, &value.type, value.bytes.data(),
-                                         &size) == ERROR_SUCCESS;
-        value.bytes.resize(size);
-    }
-    RegCloseKey(key);
-    return value;
-}
-
-bool keyExists(HKEY root, const std::string& subKey) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
 
 void deleteTree(HKEY root, const std::string& subKey) { RegDeleteTreeA(root, subKey.c_str()); }
 
@@ -83,13 +37,13 @@ TEST_F(Registry, ReadGivesZeroForAMissingKeyOrValue) {
     uint8_t buffer[16] = {};
     EXPECT_EQ(0u, readRegistryValue(HKEY_CURRENT_USER, path_.c_str(), "v", buffer, 16));
 
-    setRaw(HKEY_CURRENT_USER, path_, "other", REG_BINARY, {1, 2, 3});
+    ASSERT_TRUE(setRaw(HKEY_CURRENT_USER, path_, "other", REG_BINARY, {1, 2, 3}));
     EXPECT_EQ(0u, readRegistryValue(HKEY_CURRENT_USER, path_.c_str(), "v", buffer, 16));
 }
 
 TEST_F(Registry, ReadGivesTheExactCountOrZeroWhenTheValueExceedsCapacity) {
     const Bytes stored = {9, 8, 7, 6, 5};
-    setRaw(HKEY_CURRENT_USER, path_, "v", REG_BINARY, stored);
+    ASSERT_TRUE(setRaw(HKEY_CURRENT_USER, path_, "v", REG_BINARY, stored));
 
     struct Case {
         uint32_t capacity, expected;
@@ -109,8 +63,9 @@ TEST_F(Registry, ReadGivesTheExactCountOrZeroWhenTheValueExceedsCapacity) {
 
 TEST_F(Registry, ReadTakesAnyTypeAsRawBytes) {
     const DWORD number = 0x11223344;
-    setRaw(HKEY_CURRENT_USER, path_, "text", REG_SZ, textBytes(std::string("abc", 4)));
-    setRaw(HKEY_CURRENT_USER, path_, "number", REG_DWORD, bytesOf(&number, sizeof number));
+    ASSERT_TRUE(setRaw(HKEY_CURRENT_USER, path_, "text", REG_SZ, textBytes(std::string("abc", 4))));
+    ASSERT_TRUE(
+        setRaw(HKEY_CURRENT_USER, path_, "number", REG_DWORD, bytesOf(&number, sizeof number)));
 
     uint8_t buffer[8] = {};
     ASSERT_EQ(4u, readRegistryValue(HKEY_CURRENT_USER, path_.c_str(), "text", buffer, 8));
@@ -120,8 +75,8 @@ TEST_F(Registry, ReadTakesAnyTypeAsRawBytes) {
 }
 
 TEST_F(Registry, NullNameReadsAndWritesTheDefaultValue) {
-    setRaw(HKEY_CURRENT_USER, path_, nullptr, REG_BINARY, textBytes("def"));
-    setRaw(HKEY_CURRENT_USER, path_, "named", REG_BINARY, textBytes("named"));
+    ASSERT_TRUE(setRaw(HKEY_CURRENT_USER, path_, nullptr, REG_BINARY, textBytes("def")));
+    ASSERT_TRUE(setRaw(HKEY_CURRENT_USER, path_, "named", REG_BINARY, textBytes("named")));
 
     char buffer[8] = {};
     ASSERT_EQ(3u, readRegistryValue(HKEY_CURRENT_USER, path_.c_str(), nullptr, buffer, 8));
@@ -145,7 +100,7 @@ TEST_F(Registry, WriteCreatesMissingParentsAndAlwaysStoresBinary) {
 
     // An existing value of another type and size is replaced, type included.
     const DWORD number = 7;
-    setRaw(HKEY_CURRENT_USER, deep, "n", REG_DWORD, bytesOf(&number, sizeof number));
+    ASSERT_TRUE(setRaw(HKEY_CURRENT_USER, deep, "n", REG_DWORD, bytesOf(&number, sizeof number)));
     writeRegistryValue(HKEY_CURRENT_USER, deep.c_str(), "n", data.data(), 2);
     written = queryRaw(HKEY_CURRENT_USER, deep, "n");
     EXPECT_EQ(static_cast<DWORD>(REG_BINARY), written.type);
@@ -154,34 +109,18 @@ TEST_F(Registry, WriteCreatesMissingParentsAndAlwaysStoresBinary) {
 
 // ---- The settings store, on the saver's real keys ------------------------------------------
 
-// The top key of settingsKey, which loading must not create either.
-constexpr const char* makerKey = "Software\\Korvanel";
-
-// The store's keys are fixed, and ctest runs each test in its own process at the same time as
-// the others: a named mutex lets one test at a time use them.
-class ExclusiveSaverKeys : public ::testing::Test {
+// The saver's keys as the user and the system know them (the test's own names, so that a wrong
+// name in the store fails here). They are fixed: ctest runs each test in a process of its own,
+// and none at the same time as another test of these keys (their resource lock).
+class SaverKeys : public ::testing::Test {
 protected:
-    void SetUp() override {
-        lock_ = CreateMutexA(nullptr, FALSE, "Quellmara tests: saver registry keys");
-        ASSERT_NE(nullptr, lock_);
-        const DWORD wait = WaitForSingleObject(lock_, INFINITE);
-        ASSERT_TRUE(wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED);
-        clearKeys();
-    }
-    void TearDown() override {
-        clearKeys();
-        if (lock_) {
-            ReleaseMutex(lock_);
-            CloseHandle(lock_);
-        }
-    }
+    void SetUp() override { clearKeys(); }
+    void TearDown() override { clearKeys(); }
 
     static void clearKeys() {
-        deleteTree(HKEY_CURRENT_USER, makerKey);
-        deleteTree(HKEY_LOCAL_MACHINE, contactKey);
+        deleteTree(HKEY_CURRENT_USER, external::makerKey);
+        deleteTree(HKEY_LOCAL_MACHINE, external::makerKey);
     }
-
-    HANDLE lock_ = nullptr;
 };
 
 SceneSettings storedFixture(int32_t detail) {
@@ -198,7 +137,7 @@ SceneSettings storedFixture(int32_t detail) {
     return s;
 }
 
-using SettingsStore = ExclusiveSaverKeys;
+using SettingsStore = SaverKeys;
 
 // What an untouched record holds, so that a read that changed nothing shows.
 SceneSettings untouchedRecord() {
@@ -211,7 +150,8 @@ TEST_F(SettingsStore, ReadsA24ByteRecordAsStoredWhateverItsType) {
     const SceneSettings stored = storedFixture(5);
     for (DWORD type : {REG_BINARY, REG_DWORD, REG_NONE}) {
         SCOPED_TRACE(type);
-        setRaw(HKEY_CURRENT_USER, settingsKey, "params", type, bytesOf(&stored, sizeof stored));
+        ASSERT_TRUE(setRaw(HKEY_CURRENT_USER, external::settingsKey, external::paramsValue, type,
+                           bytesOf(&stored, sizeof stored)));
         SceneSettings record = untouchedRecord();
         ASSERT_TRUE(readStoredRecord(record));
         EXPECT_EQ(bytesOf(&stored, sizeof stored), bytesOf(&record, sizeof record));
@@ -230,7 +170,8 @@ TEST_F(SettingsStore, IgnoresARecordOfAnyOtherSize) {
 
     for (const Bytes& value : {shorter, longer}) {
         SCOPED_TRACE(value.size());
-        setRaw(HKEY_CURRENT_USER, settingsKey, "params", REG_BINARY, value);
+        ASSERT_TRUE(setRaw(HKEY_CURRENT_USER, external::settingsKey, external::paramsValue,
+                           REG_BINARY, value));
         SceneSettings record = untouched;
         EXPECT_FALSE(readStoredRecord(record));
         EXPECT_EQ(bytesOf(&untouched, sizeof untouched), bytesOf(&record, sizeof record));
@@ -253,7 +194,8 @@ TEST_F(SettingsStore, TakesTheUsageFractionOnlyFromExactlyFourBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.size());
-        setRaw(HKEY_CURRENT_USER, settingsKey, "CPU Power Usage", REG_BINARY, c.stored);
+        ASSERT_TRUE(setRaw(HKEY_CURRENT_USER, external::settingsKey, external::cpuUsageValue,
+                           REG_BINARY, c.stored));
         float cpuUsage = 0.9f;
         EXPECT_EQ(c.read, readStoredCpuUsage(cpuUsage));
         EXPECT_EQ(c.expected, cpuUsage);
@@ -268,7 +210,7 @@ TEST_F(SettingsStore, WithoutTheKeyReadsNothingAndCreatesNoKey) {
     const SceneSettings untouched = untouchedRecord();
     EXPECT_EQ(bytesOf(&untouched, sizeof untouched), bytesOf(&record, sizeof record));
     EXPECT_EQ(0.9f, cpuUsage);
-    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, makerKey)) << "reading created a key";
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, external::makerKey)) << "reading created a key";
 }
 
 TEST_F(SettingsStore, SaveWritesTheRecordsBytesAndTheFractionAsBinary) {
@@ -279,11 +221,13 @@ TEST_F(SettingsStore, SaveWritesTheRecordsBytesAndTheFractionAsBinary) {
 
     saveSettings(live, 0.25f);
 
-    const RawValue params = queryRaw(HKEY_CURRENT_USER, settingsKey, "params");
+    const RawValue params =
+        queryRaw(HKEY_CURRENT_USER, external::settingsKey, external::paramsValue);
     EXPECT_EQ(static_cast<DWORD>(REG_BINARY), params.type);
     EXPECT_EQ(bytesOf(&live, sizeof live), params.bytes);
     const float quarter = 0.25f;
-    const RawValue usage = queryRaw(HKEY_CURRENT_USER, settingsKey, "CPU Power Usage");
+    const RawValue usage =
+        queryRaw(HKEY_CURRENT_USER, external::settingsKey, external::cpuUsageValue);
     EXPECT_EQ(static_cast<DWORD>(REG_BINARY), usage.type);
     EXPECT_EQ(bytesOf(&quarter, sizeof quarter), usage.bytes);
 }
@@ -310,21 +254,22 @@ TEST_F(SettingsStore, ThePasswordFlagIsSetWhenStoredAndNotZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HKEY desktop = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, desktopKey, 0, nullptr, 0,
-                                                 KEY_ALL_ACCESS, nullptr, &desktop, nullptr));
-        RegDeleteValueA(desktop, usePasswordValueName);
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExA(HKEY_CURRENT_USER, external::desktopKey, 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &desktop, nullptr));
+        RegDeleteValueA(desktop, external::usePasswordValue);
         if (c.stored)
-            RegSetValueExA(desktop, usePasswordValueName, 0, c.type, c.bytes.data(),
+            RegSetValueExA(desktop, external::usePasswordValue, 0, c.type, c.bytes.data(),
                            static_cast<DWORD>(c.bytes.size()));
         EXPECT_EQ(c.set, saverPasswordFlagSet());
-        RegDeleteValueA(desktop, usePasswordValueName);
+        RegDeleteValueA(desktop, external::usePasswordValue);
         RegCloseKey(desktop);
     }
 }
 
 // ---- The contact address ---------------------------------------------------------------------
 
-using ContactAddress = ExclusiveSaverKeys;
+using ContactAddress = SaverKeys;
 
 TEST_F(ContactAddress, UsesTwoTo80StoredBytesAndOtherwiseSeedsTheBuiltInAddress) {
     enum class Stored { noKey, noValue, value };
@@ -355,15 +300,19 @@ TEST_F(ContactAddress, UsesTwoTo80StoredBytesAndOtherwiseSeedsTheBuiltInAddress)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         clearKeys();
-        ASSERT_FALSE(keyExists(HKEY_LOCAL_MACHINE, contactKey));
-        if (c.stored == Stored::noValue)
-            setRaw(HKEY_LOCAL_MACHINE, contactKey, "unrelated", REG_BINARY, {1});
-        if (c.stored == Stored::value)
-            setRaw(HKEY_LOCAL_MACHINE, contactKey, nullptr, REG_BINARY, textBytes(c.bytes));
+        ASSERT_FALSE(keyExists(HKEY_LOCAL_MACHINE, external::makerKey));
+        if (c.stored == Stored::noValue) {
+            ASSERT_TRUE(
+                setRaw(HKEY_LOCAL_MACHINE, external::makerKey, "unrelated", REG_BINARY, {1}));
+        }
+        if (c.stored == Stored::value) {
+            ASSERT_TRUE(setRaw(HKEY_LOCAL_MACHINE, external::makerKey, nullptr, REG_BINARY,
+                               textBytes(c.bytes)));
+        }
 
         EXPECT_EQ(c.expectedText, std::string(loadContactAddress()));
 
-        const RawValue after = queryRaw(HKEY_LOCAL_MACHINE, contactKey, nullptr);
+        const RawValue after = queryRaw(HKEY_LOCAL_MACHINE, external::makerKey, nullptr);
         ASSERT_TRUE(after.present);
         EXPECT_EQ(static_cast<DWORD>(REG_BINARY), after.type);
         EXPECT_EQ(c.rewritten ? seeded : textBytes(c.bytes), after.bytes);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "tests/glwindow/recording_window.h"
+#include "tests/support/pixels.h"
+#include "tests/support/waiting.h"
 
 namespace {
 
@@ -175,7 +177,7 @@ TEST(BasicGLWindow, TimerStartsOnceAtTheFrameRate) {
     const DWORD begin = GetTickCount();
     while (GetTickCount() - begin < 1000) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        pumpMessages();
+        pumpPending();
     }
     // Never faster than a tick every 41 ms; a loaded machine may deliver fewer, but not a
     // period of twice that.
@@ -187,7 +189,7 @@ TEST(BasicGLWindow, TimerStartsOnceAtTheFrameRate) {
     EXPECT_EQ(object.timerId(), 0u);
     object.calls.clear();
     Sleep(120);
-    pumpMessages();
+    pumpPending();
     EXPECT_TRUE(object.calls.empty()) << "no frames once the timer stopped";
     DestroyWindow(window);
     takeQuitMessage();
@@ -327,10 +329,7 @@ TEST(BasicGLWindow, BaseSceneDrawsTheTurningCubeAndCollectsNoRectangle) {
     DirtyRegion region;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     base.draw(region);
-    std::vector<unsigned char> rgb(160 * 120 * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, 160, 120, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    const std::vector<unsigned char> rgb = readBackRgb(0, 0, 160, 120);
     wglMakeCurrent(nullptr, nullptr);
     ReleaseDC(window, dc);
     const auto lit = std::count_if(rgb.begin(), rgb.end(), [](unsigned char v) { return v > 0; });

@@ -12,6 +12,7 @@
 #include "glwindow/dirty_region.h"
 #include "scene/sphere_scene.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/pixels.h"
 
 bool operator==(const ScreenRect& a, const ScreenRect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -85,9 +86,7 @@ protected:
             for (int i = 0; i < n; ++i)
                 cleared[i] = rgb[3 * i] == 0 && rgb[3 * i + 1] == 0 && rgb[3 * i + 2] == 0;
         } else {
-            std::vector<GLfloat> depth(n);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(0, 0, gl.width(), gl.height(), GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+            const std::vector<GLfloat> depth = readDepth(0, 0, gl.width(), gl.height());
             for (int i = 0; i < n; ++i)
                 cleared[i] = depth[i] > 0.9f;
         }

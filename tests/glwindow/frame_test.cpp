@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "tests/glwindow/recording_window.h"
+#include "tests/support/desktop_input.h"
+#include "tests/support/pixels.h"
 
 namespace {
 
@@ -113,13 +115,7 @@ void APIENTRY recordSwapHint(GLint x, GLint y, GLsizei width, GLsizei height) {
                              std::to_string(width) + "x" + std::to_string(height));
 }
 
-unsigned char redAt(int x, int y) {
-    unsigned char rgb[3] = {};
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
-    return rgb[0];
-}
+unsigned char redAt(int x, int y) { return readBackRgb(x, y, 1, 1)[0]; }
 
 // Fills a rectangle (inclusive bounds) in red and adds it to the frame's region.
 void paintAndAdd(DirtyRegion& region, const ScreenRect& r) {
@@ -330,11 +326,7 @@ TEST_F(Frames, DepthIsClearedAfterTheSwapInsideTheNewRectanglesOnly) {
 
     HDC dc = GetDC(child);
     ASSERT_TRUE(wglMakeCurrent(dc, object.renderContext()));
-    const auto depthAt = [](int x, int y) {
-        GLfloat depth = -1.0f;
-        glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-        return depth;
-    };
+    const auto depthAt = [](int x, int y) { return readDepth(x, y, 1, 1)[0]; };
     struct Probe {
         int x, y;
         float depth;
@@ -387,11 +379,7 @@ TEST(FrameThrottle, TopLevelWindowWaitsAndInputEndsTheWaitAtOnce) {
         nullptr, 0,
         [](LPVOID) -> DWORD {
             Sleep(150);
-            INPUT keys[2] = {};
-            keys[0].type = keys[1].type = INPUT_KEYBOARD;
-            keys[0].ki.wVk = keys[1].ki.wVk = VK_SHIFT;
-            keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-            SendInput(2, keys, sizeof(INPUT));
+            pressKey(VK_SHIFT);
             return 0;
         },
         nullptr, 0, nullptr);

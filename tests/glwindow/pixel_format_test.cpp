@@ -6,6 +6,7 @@
 
 #include "glwindow/format_samples.h"
 #include "glwindow/pixel_format.h"
+#include "tests/support/test_window.h"
 
 #include <GL/gl.h>
 
@@ -273,22 +274,12 @@ TEST(PixelFormatSearch, ListedFormatsGiveTheExpectedChoiceAndRequest) {
 class FreshWindow {
 public:
     FreshWindow() {
-        WNDCLASSA wc = {};
-        wc.style = CS_OWNDC;
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = kClassName;
-        RegisterClassA(&wc); // fails harmlessly when already registered
-        window_ = CreateWindowA(kClassName, "pixel format", WS_POPUP, 0, 0, 64, 64, nullptr,
-                                nullptr, GetModuleHandleA(nullptr), nullptr);
-        if (window_)
-            deviceContext_ = GetDC(window_);
+        if (window_.handle())
+            deviceContext_ = GetDC(window_.handle());
     }
     ~FreshWindow() {
         if (deviceContext_)
-            ReleaseDC(window_, deviceContext_);
-        if (window_)
-            DestroyWindow(window_);
+            ReleaseDC(window_.handle(), deviceContext_);
     }
     FreshWindow(const FreshWindow&) = delete;
     FreshWindow& operator=(const FreshWindow&) = delete;
@@ -296,8 +287,7 @@ public:
     HDC deviceContext() const { return deviceContext_; }
 
 private:
-    static constexpr const char* kClassName = "QuellmaraPixelFormatTest";
-    HWND window_ = nullptr;
+    TestWindow window_{"pixel format", WS_POPUP, POINT{0, 0}, SIZE{64, 64}};
     HDC deviceContext_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "glwindow/basic_gl_window.h"
+#include "tests/support/pixels.h"
 
 class RecordingWindow : public BasicGLWindow {
 public:
@@ -27,7 +28,7 @@ public:
     }
     bool init() override {
         calls.push_back("init");
-        glReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depthSeenByInit);
+        depthSeenByInit = readDepth(0, 0, 1, 1)[0];
         Sleep(initDelayMs);
         initEndTick = GetTickCount();
         return initResult;
@@ -61,17 +62,6 @@ inline HWND createTestWindow(RecordingWindow& object, int width = 160, int heigh
     const DWORD style = parent ? (WS_CHILD | WS_VISIBLE) : (WS_POPUP | WS_VISIBLE);
     return object.createWindow(0, "test", style, 0, 0, width, height, parent, nullptr,
                                GetModuleHandleA(nullptr), 0);
-}
-
-// Dispatches whatever is queued for this thread, without waiting.
-inline void pumpMessages() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT)
-            continue;
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
 }
 
 // True when a WM_QUIT is waiting in this thread's queue (and removes it).

@@ -13,116 +13,60 @@
 #include <string>
 #include <vector>
 
-#include "config/settings_store.h"
 #include "tests/installer/fixtures/display_panel_record.h"
 #include "tests/installer/process_tree.h"
 #include "tests/installer/program_resources.h"
 #include "tests/installer/wizard_window.h"
+#include "tests/support/external_names.h"
+#include "tests/support/pixels.h"
+#include "tests/support/raw_registry.h"
 #include "tests/support/saver_process.h"
-#include "tests/support/screen_pixels.h"
+#include "tests/support/scoped_registry.h"
+#include "tests/support/waiting.h"
 
 namespace {
 
 const char* const kSetupPath = QUELLMARA_SETUP_PATH;
 const char* const kDisplayPanelFixture = DISPLAY_PANEL_FIXTURE;
-const char* const kSaverFileName = "quellmara.scr";
 // A 64-bit process sees the registry's 64-bit view, where the system lists installed programs.
 const char* const kUninstallKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quellmara";
-const char* const kDesktopKey = "Control Panel\\Desktop";
 const char* const kScreenSaverValue = "SCRNSAVE.EXE";
 const char* const kScreenSaverActiveValue = "ScreenSaveActive";
 const char* const kOtherSaver = "C:\\windows\\system32\\ribbons.scr";
 const char* const kSetupTitle = "Quellmara Setup";
 const char* const kUninstallTitle = "Quellmara Uninstall";
-const char* const kSaverClass = "WindowsScreenSaverClass";
-const char* const kFullScreenTitle = "Screen Saver";
 
 constexpr DWORD kSetupMs = 60000;
-// The software renderer needs a few seconds for the context and the display lists.
-constexpr DWORD kSaverStartMs = 20000;
 constexpr DWORD kFirstFramesMs = 2000;
-// Without a window manager a full-screen window takes about 2 s to go.
-constexpr DWORD kSaverExitMs = 8000;
 
 // ---- Registry and files ----------------------------------------------------------------------
 
-struct RegistryValue {
-    bool present = false;
-    DWORD type = REG_NONE;
-    std::string data;
-};
-
-RegistryValue readValue(HKEY root, const char* keyPath, const char* name) {
-    RegistryValue value;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return value;
-    DWORD size = 0;
-    if (RegQueryValueExA(key, name, nullptr, &value.type, nullptr, &size) == ERROR_SUCCESS) {
-        value.data.resize(size);
-        value.present =
-            RegQueryValueExA(key, name, nullptr, &value.type,
-                             reinterpret_cast<BYTE*>(&value.data[0]), &size) == ERROR_SUCCESS;
-        value.data.resize(size);
-    }
-    RegCloseKey(key);
-    return value;
-}
-
-// A missing value is deleted; the key is created only for a value to write.
-void writeValue(HKEY root, const char* keyPath, const char* name, const RegistryValue& value) {
-    HKEY key = nullptr;
-    if (!value.present) {
-        if (RegOpenKeyExA(root, keyPath, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-            RegDeleteValueA(key, name);
-            RegCloseKey(key);
-        }
-        return;
-    }
-    if (RegCreateKeyExA(root, keyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return;
-    RegSetValueExA(key, name, 0, value.type, reinterpret_cast<const BYTE*>(value.data.data()),
-                   static_cast<DWORD>(value.data.size()));
-    RegCloseKey(key);
-}
-
-RegistryValue textValue(const std::string& text) {
-    return RegistryValue{true, REG_SZ, std::string(text.c_str(), text.size() + 1)};
-}
-
-RegistryValue binaryValue(const std::string& bytes) {
-    return RegistryValue{true, REG_BINARY, bytes};
-}
+using external::cpuUsageValue;
+using external::desktopKey;
+using external::paramsValue;
+using external::settingsKey;
 
 // The text of a REG_SZ value without its terminator; "<missing>" or "<not text>" otherwise.
-std::string textOf(const RegistryValue& value) {
+std::string textOf(const RawValue& value) {
     if (!value.present)
         return "<missing>";
     if (value.type != REG_SZ)
         return "<not text>";
-    return std::string(value.data.c_str());
+    const std::string stored(value.bytes.begin(), value.bytes.end());
+    return stored.substr(0, stored.find('\0'));
 }
 
-bool isNumber(const RegistryValue& value, DWORD expected) {
+bool isNumber(const RawValue& value, DWORD expected) {
     DWORD number = 0;
-    if (!value.present || value.type != REG_DWORD || value.data.size() != sizeof(number))
+    if (!value.present || value.type != REG_DWORD || value.bytes.size() != sizeof(number))
         return false;
-    memcpy(&number, value.data.data(), sizeof(number));
+    memcpy(&number, value.bytes.data(), sizeof(number));
     return number == expected;
 }
 
-bool keyExists(HKEY root, const char* keyPath) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
-std::map<std::string, RegistryValue> valuesOf(HKEY root, const char* keyPath) {
-    std::map<std::string, RegistryValue> values;
+std::map<std::string, RawValue> valuesOf(HKEY root, const char* keyPath) {
+    std::map<std::string, RawValue> values;
     HKEY key = nullptr;
     if (RegOpenKeyExA(root, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return values;
@@ -132,18 +76,18 @@ std::map<std::string, RegistryValue> valuesOf(HKEY root, const char* keyPath) {
         if (RegEnumValueA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
             ERROR_SUCCESS)
             break;
-        values[name] = readValue(root, keyPath, name);
+        values[name] = queryRaw(root, keyPath, name);
     }
     RegCloseKey(key);
     return values;
 }
 
 std::string desktopText(const char* name) {
-    return textOf(readValue(HKEY_CURRENT_USER, kDesktopKey, name));
+    return textOf(queryRaw(HKEY_CURRENT_USER, desktopKey, name));
 }
 
 void setDesktopText(const char* name, const std::string& text) {
-    writeValue(HKEY_CURRENT_USER, kDesktopKey, name, textValue(text));
+    setRaw(HKEY_CURRENT_USER, desktopKey, name, REG_SZ, textWithZero(text));
 }
 
 bool sameText(const std::string& a, const std::string& b) {
@@ -156,7 +100,7 @@ std::string systemFolder() {
     return folder;
 }
 
-std::string installedSaverPath() { return systemFolder() + "\\" + kSaverFileName; }
+std::string installedSaverPath() { return systemFolder() + "\\" + external::saverFileName; }
 
 bool fileExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -206,7 +150,7 @@ std::string quotedProgram(const std::string& commandLine) {
 }
 
 std::string uninstallerPath() {
-    return quotedProgram(textOf(readValue(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString")));
+    return quotedProgram(textOf(queryRaw(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString")));
 }
 
 // What an install leaves, removed directly, so that a test starts and ends with none.
@@ -219,22 +163,6 @@ void removeAnyInstall() {
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, kUninstallKey);
     DeleteFileA(installedSaverPath().c_str());
 }
-
-// A registry value as the test found it, put back when the test ends.
-class SavedValue {
-public:
-    SavedValue(HKEY root, const char* keyPath, const char* name)
-        : root_(root), keyPath_(keyPath), name_(name), value_(readValue(root, keyPath, name)) {}
-    ~SavedValue() { writeValue(root_, keyPath_, name_, value_); }
-    SavedValue(const SavedValue&) = delete;
-    SavedValue& operator=(const SavedValue&) = delete;
-
-private:
-    HKEY root_;
-    const char* keyPath_;
-    const char* name_;
-    RegistryValue value_;
-};
 
 // Waits for the program and all it started to end, and for it to say it succeeded.
 bool endsWell(ProcessTree& program, const std::string& name) {
@@ -258,7 +186,7 @@ bool installSilently() { return runToTheEnd(std::string("\"") + kSetupPath + "\"
 // The uninstall command that the system's list of programs offers for silent removal.
 bool uninstallSilently() {
     const std::string command =
-        textOf(readValue(HKEY_LOCAL_MACHINE, kUninstallKey, "QuietUninstallString"));
+        textOf(queryRaw(HKEY_LOCAL_MACHINE, kUninstallKey, "QuietUninstallString"));
     EXPECT_FALSE(quotedProgram(command).empty()) << command;
     return !quotedProgram(command).empty() && runToTheEnd(command);
 }
@@ -267,42 +195,41 @@ bool uninstallSilently() {
 
 class Installer : public testing::Test {
 protected:
-    Installer() : makerKeyExisted_(keyExists(HKEY_CURRENT_USER, "Software\\Korvanel")) {}
+    Installer() : makerKeyExisted_(keyExists(HKEY_CURRENT_USER, external::makerKey)) {}
     ~Installer() override {
         if (!makerKeyExisted_)
-            RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Korvanel");
+            RegDeleteTreeA(HKEY_CURRENT_USER, external::makerKey);
     }
     void SetUp() override { removeAnyInstall(); }
     void TearDown() override { removeAnyInstall(); }
 
     // The user's stored settings, as the saver's configuration would have written them.
     void storeSettings() {
-        writeValue(HKEY_CURRENT_USER, settingsKey, paramsValueName, storedParams_);
-        writeValue(HKEY_CURRENT_USER, settingsKey, cpuUsageValueName, storedCpuUsage_);
+        setRaw(HKEY_CURRENT_USER, settingsKey, paramsValue, REG_BINARY, storedParams_);
+        setRaw(HKEY_CURRENT_USER, settingsKey, cpuUsageValue, REG_BINARY, storedCpuUsage_);
     }
     void expectSettingsKept() {
-        const RegistryValue params = readValue(HKEY_CURRENT_USER, settingsKey, paramsValueName);
-        const RegistryValue usage = readValue(HKEY_CURRENT_USER, settingsKey, cpuUsageValueName);
-        EXPECT_TRUE(params.present && params.data == storedParams_.data) << "params changed";
-        EXPECT_TRUE(usage.present && usage.data == storedCpuUsage_.data) << "CPU usage changed";
+        const RawValue params = queryRaw(HKEY_CURRENT_USER, settingsKey, paramsValue);
+        const RawValue usage = queryRaw(HKEY_CURRENT_USER, settingsKey, cpuUsageValue);
+        EXPECT_TRUE(params.present && params.bytes == storedParams_) << "params changed";
+        EXPECT_TRUE(usage.present && usage.bytes == storedCpuUsage_) << "CPU usage changed";
     }
 
 private:
     const bool makerKeyExisted_;
-    SavedValue screenSaver_{HKEY_CURRENT_USER, kDesktopKey, kScreenSaverValue};
-    SavedValue screenSaverActive_{HKEY_CURRENT_USER, kDesktopKey, kScreenSaverActiveValue};
-    SavedValue params_{HKEY_CURRENT_USER, settingsKey, paramsValueName};
-    SavedValue cpuUsage_{HKEY_CURRENT_USER, settingsKey, cpuUsageValueName};
+    ScopedRegistryValue screenSaver_{HKEY_CURRENT_USER, desktopKey, kScreenSaverValue};
+    ScopedRegistryValue screenSaverActive_{HKEY_CURRENT_USER, desktopKey, kScreenSaverActiveValue};
+    ScopedRegistryValue params_{HKEY_CURRENT_USER, settingsKey, paramsValue};
+    ScopedRegistryValue cpuUsage_{HKEY_CURRENT_USER, settingsKey, cpuUsageValue};
     // Any 24 bytes and any 4: the uninstaller must leave them as they are.
-    const RegistryValue storedParams_ = binaryValue(std::string("\x03\x00\x00\x00\x05\x00\x00\x00"
-                                                                "\x01\x00\x00\x00\x02\x00\x00\x00"
-                                                                "\x00\x00\x20\x41\x01\x00\x00\x00",
-                                                                24));
-    const RegistryValue storedCpuUsage_ = binaryValue(std::string("\x00\x00\x00\x3f", 4)); // 0.5
+    const Bytes storedParams_ = {0x03, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00,
+                                 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
+                                 0x00, 0x00, 0x20, 0x41, 0x01, 0x00, 0x00, 0x00};
+    const Bytes storedCpuUsage_ = {0x00, 0x00, 0x00, 0x3f}; // 0.5
 };
 
 void expectListedAmongInstalledPrograms() {
-    const std::map<std::string, RegistryValue> values = valuesOf(HKEY_LOCAL_MACHINE, kUninstallKey);
+    const std::map<std::string, RawValue> values = valuesOf(HKEY_LOCAL_MACHINE, kUninstallKey);
     std::vector<std::string> names;
     for (const auto& value : values)
         names.push_back(value.first);
@@ -316,7 +243,7 @@ void expectListedAmongInstalledPrograms() {
     };
     auto value = [&](const char* name) {
         const auto found = values.find(name);
-        return found == values.end() ? RegistryValue{} : found->second;
+        return found == values.end() ? RawValue{} : found->second;
     };
     EXPECT_EQ(text("DisplayName"), "Quellmara");
     EXPECT_EQ(text("DisplayVersion"), "1.2");
@@ -334,10 +261,10 @@ void expectListedAmongInstalledPrograms() {
     // In kilobytes: the saver and the uninstaller.
     const double installedKb =
         (fileBytes(installedSaverPath()).size() + fileBytes(uninstaller).size()) / 1024.0;
-    const RegistryValue size = value("EstimatedSize");
+    const RawValue size = value("EstimatedSize");
     DWORD sizeKb = 0;
-    ASSERT_TRUE(size.present && size.type == REG_DWORD && size.data.size() == sizeof(sizeKb));
-    memcpy(&sizeKb, size.data.data(), sizeof(sizeKb));
+    ASSERT_TRUE(size.present && size.type == REG_DWORD && size.bytes.size() == sizeof(sizeKb));
+    memcpy(&sizeKb, size.bytes.data(), sizeof(sizeKb));
     EXPECT_NEAR(sizeKb, installedKb, 2.0);
 
     EXPECT_TRUE(isNumber(value("NoModify"), 1));
@@ -393,8 +320,8 @@ TEST_F(Installer, TheInstalledScreenSaverStartsFullScreenAndDrawsObjects) {
     ASSERT_TRUE(sameText(screenSaver, installedSaverPath())) << screenSaver;
     SaverProcess saver("/s", screenSaver);
     ASSERT_TRUE(saver.started()) << screenSaver;
-    HWND window =
-        waitForProcessWindow(saver.processId(), kSaverClass, kFullScreenTitle, kSaverStartMs);
+    HWND window = waitForProcessWindow(saver.processId(), external::saverClass,
+                                       external::fullScreenTitle, saverStartMs);
     ASSERT_NE(window, nullptr) << "no full-screen saver window";
 
     pumpFor(kFirstFramesMs); // let the objects come into view
@@ -405,7 +332,7 @@ TEST_F(Installer, TheInstalledScreenSaverStartsFullScreenAndDrawsObjects) {
 
     PostMessageA(window, WM_CLOSE, 0, 0);
     DWORD exitCode = 1;
-    EXPECT_TRUE(saver.waitForExit(kSaverExitMs, exitCode));
+    EXPECT_TRUE(saver.waitForExit(saverExitMs, exitCode));
     EXPECT_EQ(exitCode, 0u);
 }
 
@@ -444,7 +371,7 @@ TEST_F(Installer, SilentUninstallResetsTheScreenSaverOnlyWhenItIsStillThisOne) {
          true},
         {"another saver", [] { return std::string(kOtherSaver); }, false},
         {"a saver of the same name elsewhere",
-         [] { return std::string("C:\\Savers\\") + kSaverFileName; }, false},
+         [] { return std::string("C:\\Savers\\") + external::saverFileName; }, false},
     };
     for (const NamedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -472,7 +399,8 @@ TEST_F(Installer, InstallingAgainReplacesTheEarlierInstall) {
     DWORD written = 0;
     WriteFile(file, "an earlier saver", 16, &written, nullptr);
     CloseHandle(file);
-    writeValue(HKEY_LOCAL_MACHINE, kUninstallKey, "Comments", textValue("an earlier version"));
+    setRaw(HKEY_LOCAL_MACHINE, kUninstallKey, "Comments", REG_SZ,
+           textWithZero("an earlier version"));
     setDesktopText(kScreenSaverValue, kOtherSaver);
 
     ASSERT_TRUE(installSilently());
@@ -498,7 +426,7 @@ TEST_F(Installer, InteractiveInstallDoesWhatItsTwoOptionsSay) {
     for (const OptionsCase c : {OptionsCase{true, true}, OptionsCase{false, false}}) {
         SCOPED_TRACE(c.useAsScreenSaver ? "both left checked" : "both unchecked");
         setDesktopText(kScreenSaverValue, kOtherSaver);
-        RegDeleteTreeA(HKEY_CURRENT_USER, display_panel_record::keyPath);
+        display_panel_record::record.clear();
         ProcessTree setup(std::string("\"") + kSetupPath + "\"");
         HWND wizard = waitForWizard(kSetupTitle);
         ASSERT_NE(wizard, nullptr) << "no setup window";
@@ -523,7 +451,7 @@ TEST_F(Installer, InteractiveInstallDoesWhatItsTwoOptionsSay) {
         else
             EXPECT_EQ(screenSaver, kOtherSaver);
         const std::string panelCommand =
-            test_record::readText(display_panel_record::keyPath, display_panel_record::openedBy);
+            display_panel_record::record.readText(display_panel_record::openedBy);
         if (c.openSettings)
             EXPECT_NE(panelCommand.find("desk.cpl,,@screensaver"), std::string::npos)
                 << "the display panel, at its screen-saver page: " << panelCommand;
@@ -531,7 +459,7 @@ TEST_F(Installer, InteractiveInstallDoesWhatItsTwoOptionsSay) {
             EXPECT_EQ(panelCommand, "") << "opened although unchecked";
         removeAnyInstall();
     }
-    RegDeleteTreeA(HKEY_CURRENT_USER, display_panel_record::keyPath);
+    display_panel_record::record.clear();
 }
 
 TEST_F(Installer, InteractiveUninstallRemovesTheSettingsOnlyWhenAsked) {
@@ -541,7 +469,7 @@ TEST_F(Installer, InteractiveUninstallRemovesTheSettingsOnlyWhenAsked) {
         ASSERT_TRUE(installSilently());
         const std::string uninstaller = uninstallerPath();
         ProcessTree uninstall(
-            textOf(readValue(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString")));
+            textOf(queryRaw(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString")));
         HWND wizard = waitForWizard(kUninstallTitle);
         ASSERT_NE(wizard, nullptr) << "no uninstall window";
         HWND option = waitForControl(wizard, "Also remove my Quellmara settings");

@@ -1,9 +1,8 @@
 #include "tests/installer/process_tree.h"
 
-#include "tests/support/saver_process.h"
+#include "tests/support/waiting.h"
 
 namespace {
-constexpr DWORD kPollMs = 20;
 constexpr DWORD kMostProcessesListed = 64;
 } // namespace
 
@@ -46,19 +45,16 @@ ProcessTree::~ProcessTree() {
 bool ProcessTree::waitForAll(DWORD timeoutMs, DWORD& exitCode) {
     if (!started())
         return false;
-    const DWORD begin = GetTickCount();
-    for (;;) {
-        noteNewProcesses();
-        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
-        if (!QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &accounting,
-                                       sizeof(accounting), nullptr))
-            return false;
-        if (accounting.ActiveProcesses == 0)
-            break;
-        if (GetTickCount() - begin >= timeoutMs)
-            return false;
-        pumpFor(kPollMs);
-    }
+    long active = -1;
+    const bool ended = waitUntil(
+        [&] {
+            noteNewProcesses();
+            active = activeProcesses();
+            return active <= 0; // a failed query ends the wait too
+        },
+        timeoutMs);
+    if (!ended || active != 0)
+        return false;
     exitCode = 0;
     for (HANDLE process : processes_) {
         DWORD code = 0;
@@ -68,6 +64,14 @@ bool ProcessTree::waitForAll(DWORD timeoutMs, DWORD& exitCode) {
             exitCode = code;
     }
     return true;
+}
+
+long ProcessTree::activeProcesses() const {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+    if (!QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &accounting,
+                                   sizeof(accounting), nullptr))
+        return -1;
+    return static_cast<long>(accounting.ActiveProcesses);
 }
 
 void ProcessTree::noteNewProcesses() {

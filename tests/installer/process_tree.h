@@ -24,6 +24,8 @@ public:
 
 private:
     void noteNewProcesses();
+    // The processes of the job that still run; -1 when the job cannot tell.
+    long activeProcesses() const;
 
     HANDLE job_ = nullptr;
     DWORD processId_ = 0;

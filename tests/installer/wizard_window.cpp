@@ -1,15 +1,14 @@
 #include "tests/installer/wizard_window.h"
 
-#include "tests/support/saver_process.h"
+#include "tests/support/external_names.h"
+#include "tests/support/waiting.h"
 
 namespace {
 
-const char* const kWizardClass = "#32770";
 constexpr int kMainButtonId = 1;
 constexpr DWORD kWizardMs = 20000;
 // The work behind a page (copying, the registry) may take longer than a page change.
 constexpr DWORD kWorkMs = 60000;
-constexpr DWORD kPollMs = 20;
 
 struct ChildSearch {
     const char* text;
@@ -27,29 +26,24 @@ BOOL CALLBACK matchChildText(HWND child, LPARAM param) {
     return TRUE;
 }
 
+HWND shownWizard(const char* title) {
+    HWND wizard = FindWindowA(external::dialogClass, title);
+    return wizard && IsWindowVisible(wizard) ? wizard : nullptr;
+}
+
 } // namespace
 
 HWND waitForWizard(const char* title) {
-    const DWORD begin = GetTickCount();
-    do {
-        HWND wizard = FindWindowA(kWizardClass, title);
-        if (wizard && IsWindowVisible(wizard))
-            return wizard;
-        pumpFor(kPollMs);
-    } while (GetTickCount() - begin < kWizardMs);
-    return nullptr;
+    return waitForWindow([&] { return shownWizard(title); }, kWizardMs);
 }
 
 HWND waitForControl(HWND wizard, const char* text) {
-    const DWORD begin = GetTickCount();
-    do {
+    const auto find = [&] {
         ChildSearch search = {text, nullptr};
         EnumChildWindows(wizard, matchChildText, reinterpret_cast<LPARAM>(&search));
-        if (search.found)
-            return search.found;
-        pumpFor(kPollMs);
-    } while (GetTickCount() - begin < kWizardMs);
-    return nullptr;
+        return search.found;
+    };
+    return waitForWindow(find, kWizardMs);
 }
 
 bool isChecked(HWND box) { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -58,10 +52,7 @@ bool setChecked(HWND box, bool checked) {
     if (isChecked(box) == checked)
         return true;
     PostMessageA(box, BM_CLICK, 0, 0);
-    const DWORD begin = GetTickCount();
-    while (isChecked(box) != checked && GetTickCount() - begin < kWizardMs)
-        pumpFor(kPollMs);
-    return isChecked(box) == checked;
+    return waitUntil([&] { return isChecked(box) == checked; }, kWizardMs);
 }
 
 void pressMainButton(HWND wizard) {
@@ -69,16 +60,14 @@ void pressMainButton(HWND wizard) {
 }
 
 bool pressMainButtonWhenItReads(HWND wizard, const char* text) {
-    const DWORD begin = GetTickCount();
-    do {
+    const auto readsAndIsEnabled = [&] {
         HWND button = GetDlgItem(wizard, kMainButtonId);
         char label[64] = {};
         GetWindowTextA(button, label, sizeof(label));
-        if (button && lstrcmpA(label, text) == 0 && IsWindowEnabled(button)) {
-            pressMainButton(wizard);
-            return true;
-        }
-        pumpFor(kPollMs);
-    } while (GetTickCount() - begin < kWorkMs);
-    return false;
+        return button && lstrcmpA(label, text) == 0 && IsWindowEnabled(button);
+    };
+    if (!waitUntil(readsAndIsEnabled, kWorkMs))
+        return false;
+    pressMainButton(wizard);
+    return true;
 }

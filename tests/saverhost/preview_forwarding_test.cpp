@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
+#include "tests/support/external_names.h"
 #include "tests/support/saver_process.h"
+#include "tests/support/test_window.h"
+#include "tests/support/waiting.h"
 
 namespace {
 
@@ -37,27 +40,18 @@ LRESULT CALLBACK parentProc(HWND window, UINT message, WPARAM wordParam, LPARAM 
     return DefWindowProcA(window, message, wordParam, longParam);
 }
 
-HWND createParent() {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = parentProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-    wc.lpszClassName = "PreviewForwardingParent";
-    RegisterClassA(&wc);
-    return CreateWindowA("PreviewForwardingParent", "parent", WS_POPUP | WS_VISIBLE, 40, 40, 240,
-                         160, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-}
-
 TEST(PreviewForwarding, HelpAndContextMenuGoToTheParentWithTheParentsHandle) {
-    HWND parent = createParent();
+    TestWindow parentWindow("parent", WS_POPUP | WS_VISIBLE, POINT{40, 40}, SIZE{240, 160},
+                            parentProc);
+    HWND parent = parentWindow.handle();
     ASSERT_NE(parent, nullptr);
     SaverProcess saver("/p " + std::to_string(reinterpret_cast<uintptr_t>(parent)));
     ASSERT_TRUE(saver.started());
-    HWND preview = nullptr;
-    for (int i = 0; i < 400 && preview == nullptr; ++i) {
-        pumpFor(25);
-        preview = FindWindowExA(parent, nullptr, "WindowsScreenSaverClass", "Preview");
-    }
+    const HWND preview = waitForWindow(
+        [&] {
+            return FindWindowExA(parent, nullptr, external::saverClass, external::previewTitle);
+        },
+        saverStartMs);
     ASSERT_NE(preview, nullptr);
 
     HELPINFO info = {};
@@ -71,8 +65,8 @@ TEST(PreviewForwarding, HelpAndContextMenuGoToTheParentWithTheParentsHandle) {
     SendMessageTimeoutA(preview, WM_HELP, 0, reinterpret_cast<LPARAM>(&info), SMTO_NORMAL, 5000,
                         &answer);
     PostMessageA(preview, WM_CONTEXTMENU, 0, MAKELPARAM(70, 80));
-    for (int i = 0; i < 100 && (helpSeen.count == 0 || menuSeen.count == 0); ++i)
-        pumpFor(20);
+    constexpr DWORD deliveryMs = 2000;
+    waitUntil([] { return helpSeen.count != 0 && menuSeen.count != 0; }, deliveryMs);
 
     EXPECT_EQ(answer, 1u) << "the preview answers 1";
     ASSERT_EQ(helpSeen.count, 1);
@@ -85,9 +79,9 @@ TEST(PreviewForwarding, HelpAndContextMenuGoToTheParentWithTheParentsHandle) {
     EXPECT_EQ(menuSeen.wordParam, reinterpret_cast<WPARAM>(parent));
     EXPECT_EQ(menuSeen.longParam, MAKELPARAM(70, 80));
 
-    DestroyWindow(parent);
+    parentWindow.destroy();
     DWORD exitCode = 1;
-    EXPECT_TRUE(saver.waitForExit(15000, exitCode));
+    EXPECT_TRUE(saver.waitForExit(saverExitMs, exitCode));
     EXPECT_EQ(exitCode, 0u);
 }
 

@@ -10,20 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/desktop_input.h"
+#include "tests/support/external_names.h"
+#include "tests/support/pixels.h"
 #include "tests/support/saver_process.h"
-#include "tests/support/screen_pixels.h"
+#include "tests/support/test_window.h"
+#include "tests/support/waiting.h"
 
 namespace {
 
-const char* const kSaverClass = "WindowsScreenSaverClass";
-const char* const kFullScreenTitle = "Screen Saver";
-const char* const kPreviewTitle = "Preview";
+using external::fullScreenTitle;
+using external::saverClass;
 
-// The software renderer needs a few seconds for the context and the display lists.
-constexpr DWORD kSaverStartMs = 20000;
-// Without a window manager Wine waits 2 s for the X server to withdraw a full-screen window
-// before it destroys it, so a closed saver takes that long to end.
-constexpr DWORD kExitMs = 8000;
 // A close hides the window at once, long before the process ends: a saver that is still shown
 // this long after the input did not take it as a reason to close.
 constexpr DWORD kStaysRunningMs = 700;
@@ -32,34 +30,7 @@ constexpr DWORD kFirstFramesMs = 1000;
 constexpr DWORD kExitCodeMinusOne = 0xFFFFFFFF;
 constexpr DWORD kFaultExitCode = 3;
 
-// ---- Real input ----------------------------------------------------------------------------
-
-void sendKey(WORD virtualKey) {
-    INPUT input[2] = {};
-    input[0].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = virtualKey;
-    input[1] = input[0];
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
-}
-
-void sendLeftClick() {
-    INPUT input[2] = {};
-    input[0].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[1].type = INPUT_MOUSE;
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, input, sizeof(INPUT));
-}
-
-void sendMove(int dx, int dy) {
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = dx;
-    input.mi.dy = dy;
-    input.mi.dwFlags = MOUSEEVENTF_MOVE;
-    SendInput(1, &input, sizeof(INPUT));
-}
+// ---- The cursor ----------------------------------------------------------------------------
 
 POINT cursorPos() {
     POINT p = {0, 0};
@@ -84,14 +55,14 @@ BOOL CALLBACK countSaverWindow(HWND window, LPARAM param) {
     char name[64] = {}, text[64] = {};
     GetClassNameA(window, name, sizeof(name));
     GetWindowTextA(window, text, sizeof(text));
-    if (std::strcmp(name, kSaverClass) == 0 && std::strcmp(text, search->title) == 0)
+    if (std::strcmp(name, saverClass) == 0 && std::strcmp(text, search->title) == 0)
         ++search->count;
     return TRUE;
 }
 
 // Full-screen saver windows of every process.
 int fullScreenSaverCount() {
-    SaverWindowCount search = {kFullScreenTitle, 0};
+    SaverWindowCount search = {fullScreenTitle, 0};
     EnumWindows(countSaverWindow, reinterpret_cast<LPARAM>(&search));
     return search.count;
 }
@@ -100,10 +71,9 @@ int fullScreenSaverCount() {
 // reach it; null if no window appears.
 HWND waitForFullScreenSaver(const SaverProcess& saver) {
     HWND window =
-        waitForProcessWindow(saver.processId(), kSaverClass, kFullScreenTitle, kSaverStartMs);
-    const DWORD begin = GetTickCount();
-    while (window && GetForegroundWindow() != window && GetTickCount() - begin < kExitMs)
-        pumpFor(20);
+        waitForProcessWindow(saver.processId(), saverClass, fullScreenTitle, saverStartMs);
+    if (window != nullptr)
+        waitForForeground(window, saverExitMs); // a saver without it fails the input's checks
     // The first frames are slow; until the saver has read the X server's pointer events of its
     // new window, a late one would put the cursor back where the window appeared.
     pumpFor(kFirstFramesMs);
@@ -126,14 +96,6 @@ struct FullScreenRun {
     SaverProcess saver;
     HWND window = nullptr;
 };
-
-bool exitsWith(const SaverProcess& saver, DWORD expected, DWORD timeoutMs) {
-    DWORD code = 0;
-    if (!saver.waitForExit(timeoutMs, code))
-        return false;
-    EXPECT_EQ(code, expected);
-    return code == expected;
-}
 
 bool staysRunning(const SaverProcess& saver, HWND window) {
     pumpFor(kStaysRunningMs);
@@ -170,15 +132,15 @@ TEST(SaverRolesFullScreen, EndsOnAKeyPressAndOnAMouseClick) {
         void (*send)();
     };
     const InputCase cases[] = {
-        {"key", [] { sendKey(VK_SHIFT); }},
-        {"click", [] { sendLeftClick(); }},
+        {"key", [] { pressKey(VK_SHIFT); }},
+        {"click", [] { clickLeftButton(); }},
     };
     for (const InputCase& c : cases) {
         SCOPED_TRACE(c.name);
         FullScreenRun run(screenCentre());
         ASSERT_NE(run.window, nullptr);
         c.send();
-        EXPECT_TRUE(exitsWith(run.saver, 0, kExitMs));
+        EXPECT_TRUE(exitsWith(run.saver, 0));
     }
 }
 
@@ -214,7 +176,7 @@ TEST(SaverRolesFullScreen, EndsOnMovementOfMoreThanFourPixelsInAnySteps) {
         ASSERT_EQ(cursorPos().y, start.y);
         POINT expected = start;
         for (const Step& step : c.steps) {
-            sendMove(step.dx, step.dy);
+            moveCursorBy(step.dx, step.dy);
             pumpFor(kInputSettleMs);
             expected.x += step.dx;
             expected.y += step.dy;
@@ -222,25 +184,23 @@ TEST(SaverRolesFullScreen, EndsOnMovementOfMoreThanFourPixelsInAnySteps) {
             ASSERT_EQ(cursorPos().y, expected.y);
         }
         if (c.closes) {
-            EXPECT_TRUE(exitsWith(run.saver, 0, kExitMs));
+            EXPECT_TRUE(exitsWith(run.saver, 0));
             continue;
         }
         EXPECT_TRUE(staysRunning(run.saver, run.window));
-        sendMove(1, 0); // one more pixel is too far: the saver did see the movement
-        EXPECT_TRUE(exitsWith(run.saver, 0, kExitMs));
+        moveCursorBy(1, 0); // one more pixel is too far: the saver did see the movement
+        EXPECT_TRUE(exitsWith(run.saver, 0));
     }
 }
 
 TEST(SaverRolesFullScreen, EndsWhenAnotherApplicationBecomesActive) {
-    HWND other = CreateWindowA("STATIC", "other application", WS_POPUP, 0, 0, 100, 100, nullptr,
-                               nullptr, GetModuleHandleA(nullptr), nullptr);
-    ASSERT_NE(other, nullptr);
+    const TestWindow other("other application", WS_POPUP, POINT{0, 0}, SIZE{100, 100});
+    ASSERT_NE(other.handle(), nullptr);
     FullScreenRun run(screenCentre());
     ASSERT_NE(run.window, nullptr);
-    ShowWindow(other, SW_SHOW);
-    SetForegroundWindow(other);
-    EXPECT_TRUE(exitsWith(run.saver, 0, kExitMs));
-    DestroyWindow(other);
+    ShowWindow(other.handle(), SW_SHOW);
+    SetForegroundWindow(other.handle());
+    EXPECT_TRUE(exitsWith(run.saver, 0));
 }
 
 struct SystemMessage {
@@ -251,7 +211,8 @@ struct SystemMessage {
 
 LRESULT sendTo(HWND window, const SystemMessage& m, LPARAM longParam = 0) {
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, m.message, m.wordParam, longParam, SMTO_NORMAL, kExitMs, &result);
+    SendMessageTimeoutA(window, m.message, m.wordParam, longParam, SMTO_NORMAL, saverExitMs,
+                        &result);
     return static_cast<LRESULT>(result);
 }
 
@@ -281,8 +242,8 @@ TEST(SaverRolesFullScreen, SystemMessagesThatKeepItRunning) {
     sendTo(run.window, rename, reinterpret_cast<LPARAM>("renamed"));
     char title[64] = {};
     GetWindowTextA(run.window, title, sizeof(title));
-    EXPECT_STREQ(title, kFullScreenTitle);
-    EXPECT_EQ(FindWindowA(kSaverClass, kFullScreenTitle), run.window);
+    EXPECT_STREQ(title, fullScreenTitle);
+    EXPECT_EQ(FindWindowA(saverClass, fullScreenTitle), run.window);
     EXPECT_TRUE(staysRunning(run.saver, run.window));
 }
 
@@ -300,7 +261,7 @@ TEST(SaverRolesFullScreen, SystemMessagesThatEndIt) {
         FullScreenRun run(screenCentre());
         ASSERT_NE(run.window, nullptr);
         sendTo(run.window, m);
-        EXPECT_TRUE(exitsWith(run.saver, 0, kExitMs));
+        EXPECT_TRUE(exitsWith(run.saver, 0));
     }
 }
 
@@ -312,66 +273,49 @@ TEST(SaverRolesFullScreen, SecondStartBringsTheFirstToTheFrontAndEnds) {
     ASSERT_TRUE(second.started());
     int mostWindows = 0;
     const DWORD begin = GetTickCount();
-    while (second.running() && GetTickCount() - begin < kExitMs) {
+    while (second.running() && GetTickCount() - begin < saverExitMs) {
         mostWindows = std::max(mostWindows, fullScreenSaverCount());
         pumpFor(10);
     }
-    EXPECT_TRUE(exitsWith(second, 0, kExitMs));
+    EXPECT_TRUE(exitsWith(second, 0));
     EXPECT_EQ(mostWindows, 1) << "the second start made no window of its own";
     EXPECT_EQ(GetForegroundWindow(), first.window);
     // Had the second start taken the foreground, the first would have ended.
     EXPECT_TRUE(staysRunning(first.saver, first.window));
 
-    sendKey(VK_SHIFT);
-    EXPECT_TRUE(exitsWith(first.saver, 0, kExitMs));
+    pressKey(VK_SHIFT);
+    EXPECT_TRUE(exitsWith(first.saver, 0));
 }
 
 TEST(SaverRolesFullScreen, AFaultEndsItWithTheFaultExitCode) {
     FullScreenRun run(screenCentre());
     ASSERT_NE(run.window, nullptr);
     ASSERT_TRUE(run.saver.injectFault());
-    EXPECT_TRUE(exitsWith(run.saver, kFaultExitCode, kExitMs));
+    EXPECT_TRUE(exitsWith(run.saver, kFaultExitCode));
 }
 
 // ---- Preview -------------------------------------------------------------------------------
 
-LRESULT CALLBACK parentProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam) {
-    return DefWindowProcA(window, message, wordParam, longParam);
-}
-
 // A top-level window of ours with the given client size, standing in for the control panel.
-HWND createPreviewParent(int clientWidth, int clientHeight) {
-    static ATOM atom = 0;
-    if (atom == 0) {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = parentProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        wc.lpszClassName = "SaverRolesPreviewParent";
-        atom = RegisterClassA(&wc);
+class PreviewParent : public TestWindow {
+public:
+    PreviewParent(int clientWidth, int clientHeight)
+        : TestWindow("control panel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, POINT{80, 80},
+                     SIZE{clientWidth, clientHeight}) {
+        if (handle()) {
+            SetForegroundWindow(handle());
+            pumpFor(100);
+        }
     }
-    constexpr DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-    RECT frame = {0, 0, clientWidth, clientHeight};
-    AdjustWindowRect(&frame, style, FALSE);
-    HWND parent = CreateWindowA("SaverRolesPreviewParent", "control panel", style, 80, 80,
-                                frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                                nullptr, GetModuleHandleA(nullptr), nullptr);
-    if (parent) {
-        SetForegroundWindow(parent);
-        pumpFor(100);
-    }
-    return parent;
+};
+
+HWND shownPreviewOf(HWND parent) {
+    HWND child = FindWindowExA(parent, nullptr, saverClass, external::previewTitle);
+    return child && IsWindowVisible(child) ? child : nullptr;
 }
 
-HWND waitForPreview(HWND parent, DWORD timeoutMs) {
-    const DWORD begin = GetTickCount();
-    do {
-        HWND child = FindWindowExA(parent, nullptr, kSaverClass, kPreviewTitle);
-        if (child && IsWindowVisible(child))
-            return child;
-        pumpFor(20);
-    } while (GetTickCount() - begin < timeoutMs);
-    return nullptr;
+HWND waitForPreview(HWND parent) {
+    return waitForWindow([&] { return shownPreviewOf(parent); }, saverStartMs);
 }
 
 RECT clientOnScreen(HWND window) {
@@ -394,48 +338,48 @@ TEST(SaverRolesPreview, FillsTheParentsClientAreaWhateverItsSize) {
     const SizeCase cases[] = {{"/p", 320, 200}, {"/p", 152, 112}, {"/l", 400, 300}};
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.role << " " << c.width << "x" << c.height);
-        HWND parent = createPreviewParent(c.width, c.height);
-        ASSERT_NE(parent, nullptr);
-        SaverProcess saver(argumentsFor(c.role, parent));
-        HWND preview = waitForPreview(parent, kSaverStartMs);
+        PreviewParent parent(c.width, c.height);
+        ASSERT_NE(parent.handle(), nullptr);
+        SaverProcess saver(argumentsFor(c.role, parent.handle()));
+        HWND preview = waitForPreview(parent.handle());
         ASSERT_NE(preview, nullptr) << "no preview child";
 
         DWORD owner = 0;
         GetWindowThreadProcessId(preview, &owner);
         EXPECT_EQ(owner, saver.processId());
         EXPECT_TRUE(GetWindowLongA(preview, GWL_STYLE) & WS_CHILD);
-        EXPECT_EQ(GetParent(preview), parent);
-        const RECT expected = clientOnScreen(parent);
+        EXPECT_EQ(GetParent(preview), parent.handle());
+        const RECT expected = clientOnScreen(parent.handle());
         RECT rect = {};
         GetWindowRect(preview, &rect);
         EXPECT_TRUE(EqualRect(&rect, &expected))
             << rect.left << "," << rect.top << " - " << rect.right << "," << rect.bottom;
 
-        DestroyWindow(parent);
-        EXPECT_TRUE(exitsWith(saver, 0, kExitMs));
+        parent.destroy();
+        EXPECT_TRUE(exitsWith(saver, 0));
     }
 }
 
 TEST(SaverRolesPreview, IgnoresInputAndEndsWithItsParent) {
-    HWND parent = createPreviewParent(320, 200);
-    ASSERT_NE(parent, nullptr);
-    const RECT area = clientOnScreen(parent);
+    PreviewParent parent(320, 200);
+    ASSERT_NE(parent.handle(), nullptr);
+    const RECT area = clientOnScreen(parent.handle());
     SetCursorPos(area.left + 20, area.top + 20);
-    SaverProcess saver(argumentsFor("/p", parent));
-    HWND preview = waitForPreview(parent, kSaverStartMs);
+    SaverProcess saver(argumentsFor("/p", parent.handle()));
+    HWND preview = waitForPreview(parent.handle());
     ASSERT_NE(preview, nullptr);
 
-    sendMove(100, 60);
+    moveCursorBy(100, 60);
     pumpFor(kInputSettleMs);
-    sendLeftClick();
-    sendKey(VK_SHIFT);
+    clickLeftButton();
+    pressKey(VK_SHIFT);
     // Keys go to the focus window, which is ours; these reach the child itself.
     PostMessageA(preview, WM_KEYDOWN, VK_SPACE, 0);
     PostMessageA(preview, WM_ACTIVATEAPP, FALSE, 0);
     EXPECT_TRUE(staysRunning(saver, preview));
 
-    DestroyWindow(parent);
-    EXPECT_TRUE(exitsWith(saver, 0, kExitMs));
+    parent.destroy();
+    EXPECT_TRUE(exitsWith(saver, 0));
 }
 
 // A control panel that dies without destroying its windows (its process is ended) leaves no
@@ -444,13 +388,13 @@ TEST(SaverRolesPreview, EndsWhenItsParentsProcessIsKilled) {
     SaverProcess panel("", PREVIEW_PARENT_PATH);
     ASSERT_TRUE(panel.started());
     HWND parent =
-        waitForProcessWindow(panel.processId(), "QuellmaraPreviewParent", nullptr, kSaverStartMs);
+        waitForProcessWindow(panel.processId(), TestWindow::className, nullptr, saverStartMs);
     ASSERT_NE(parent, nullptr);
     SaverProcess saver(argumentsFor("/p", parent));
-    ASSERT_NE(waitForPreview(parent, kSaverStartMs), nullptr);
+    ASSERT_NE(waitForPreview(parent), nullptr);
 
     ASSERT_TRUE(TerminateProcess(panel.processHandle(), 0));
-    EXPECT_TRUE(exitsWith(saver, 0, kExitMs));
+    EXPECT_TRUE(exitsWith(saver, 0));
 }
 
 // ---- Roles without a window ----------------------------------------------------------------
@@ -463,7 +407,7 @@ TEST(SaverRolesWithoutWindow, EndAtOnceWithMinusOne) {
         SCOPED_TRACE(args);
         SaverProcess saver(args);
         ASSERT_TRUE(saver.started());
-        EXPECT_TRUE(exitsWith(saver, kExitCodeMinusOne, kExitMs));
+        EXPECT_TRUE(exitsWith(saver, kExitCodeMinusOne));
     }
 }
 

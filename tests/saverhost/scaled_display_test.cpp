@@ -11,8 +11,13 @@
 #include <vector>
 
 #include "config/resource_ids.h"
+#include "tests/support/desktop_input.h"
 #include "tests/support/dialog_layout.h"
+#include "tests/support/external_names.h"
+#include "tests/support/pixels.h"
 #include "tests/support/saver_process.h"
+#include "tests/support/test_window.h"
+#include "tests/support/waiting.h"
 
 namespace {
 
@@ -20,13 +25,10 @@ constexpr int scaledDpi = 144;
 constexpr int unscaledDpi = 96;
 constexpr double scale = 1.5;
 constexpr double scaleTolerance = 0.1; // the dialog font's metrics grow by whole pixels
-constexpr DWORD startMs = 20000;       // the software renderer's context and display lists
-constexpr DWORD exitMs = 8000;         // without a window manager a full-screen window goes in 2 s
 constexpr DWORD firstFramesMs = 1000;
 constexpr DWORD paintMs = 5000;
-constexpr int cornerPixels = 1; // the outermost pixel: a window one short leaves it
-constexpr COLORREF coverColour = RGB(255, 255, 255);
-constexpr uint32_t coverPixel = 0xFFFFFF; // the same, as BGRX
+constexpr int cornerPixels = 1;           // the outermost pixel: a window one short leaves it
+constexpr uint32_t coverPixel = 0xFFFFFF; // white, the background of a test window, as BGRX
 
 struct DisplaySize {
     int width = 0, height = 0;
@@ -49,36 +51,6 @@ int screenDpi() {
     return dpi;
 }
 
-// The screen inside `area`, as 32-bit BGRX pixels.
-std::vector<uint32_t> captureScreen(const RECT& area) {
-    const int width = area.right - area.left, height = area.bottom - area.top;
-    std::vector<uint32_t> pixels;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height; // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bitmap && bits) {
-        HGDIOBJ previous = SelectObject(memory, bitmap);
-        if (BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY)) {
-            GdiFlush();
-            const auto* first = static_cast<const uint32_t*>(bits);
-            pixels.assign(first, first + static_cast<size_t>(width) * height);
-        }
-        SelectObject(memory, previous);
-        DeleteObject(bitmap);
-    }
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return pixels;
-}
-
 // The four corners of the display: the last pixels a window short of the whole display misses.
 std::vector<RECT> cornersOf(const DisplaySize& display) {
     const int right = display.width - cornerPixels, bottom = display.height - cornerPixels;
@@ -98,63 +70,25 @@ bool showsOnlyTheCover(const RECT& area) {
 // Waits, as the X server paints, until every corner shows the cover (or none does); false if the
 // screen does not get there in time.
 bool cornersShowTheCover(const DisplaySize& display, bool shown) {
-    const DWORD begin = GetTickCount();
-    for (;;) {
-        bool all = true;
-        for (const RECT& corner : cornersOf(display))
-            all = all && showsOnlyTheCover(corner) == shown;
-        if (all)
-            return true;
-        if (GetTickCount() - begin >= paintMs)
-            return false;
-        pumpFor(50);
-    }
-}
-
-LRESULT CALLBACK coverProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam) {
-    return DefWindowProcA(window, message, wordParam, longParam);
+    return waitUntil(
+        [&] {
+            bool all = true;
+            for (const RECT& corner : cornersOf(display))
+                all = all && showsOnlyTheCover(corner) == shown;
+            return all;
+        },
+        paintMs);
 }
 
 // A white window of ours over the whole display: whatever the saver leaves uncovered stays white.
-class WhiteCover {
+class WhiteCover : public TestWindow {
 public:
-    explicit WhiteCover(const DisplaySize& display) {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = coverProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.hbrBackground = CreateSolidBrush(coverColour);
-        wc.lpszClassName = "QuellmaraScaledTestCover";
-        RegisterClassA(&wc);
-        window_ =
-            CreateWindowExA(0, wc.lpszClassName, "cover", WS_POPUP | WS_VISIBLE, 0, 0,
-                            display.width, display.height, nullptr, nullptr, wc.hInstance, nullptr);
+    explicit WhiteCover(const DisplaySize& display)
+        : TestWindow("cover", WS_POPUP | WS_VISIBLE, POINT{0, 0},
+                     SIZE{display.width, display.height}) {
         pumpFor(200);
     }
-    ~WhiteCover() {
-        if (window_)
-            DestroyWindow(window_);
-    }
-    WhiteCover(const WhiteCover&) = delete;
-    WhiteCover& operator=(const WhiteCover&) = delete;
-    HWND handle() const { return window_; }
-
-private:
-    HWND window_ = nullptr;
 };
-
-bool exitsWith(const SaverProcess& saver, DWORD expected) {
-    DWORD code = 0;
-    return saver.waitForExit(exitMs, code) && code == expected;
-}
-
-void pressShift() {
-    INPUT input[2] = {};
-    input[0].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = VK_SHIFT;
-    input[1] = input[0];
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
-}
 
 // Dialog base units of a font as the dialog manager finds them: the average width of the Latin
 // letters, rounded, and the height of a line.
@@ -199,8 +133,8 @@ TEST_F(ScaledDisplay, FullScreenSaverCoversTheWholeDisplayInRealPixels) {
     ASSERT_TRUE(cornersShowTheCover(display_, true)) << "the screen cannot be read back";
 
     SaverProcess saver("/s");
-    HWND window =
-        waitForProcessWindow(saver.processId(), "WindowsScreenSaverClass", "Screen Saver", startMs);
+    HWND window = waitForProcessWindow(saver.processId(), external::saverClass,
+                                       external::fullScreenTitle, saverStartMs);
     ASSERT_NE(window, nullptr);
     pumpFor(firstFramesMs);
 
@@ -216,7 +150,7 @@ TEST_F(ScaledDisplay, FullScreenSaverCoversTheWholeDisplayInRealPixels) {
               DPI_AWARENESS_PER_MONITOR_AWARE);
     EXPECT_TRUE(cornersShowTheCover(display_, false)) << "a corner of the display is not covered";
 
-    pressShift();
+    pressKey(VK_SHIFT);
     EXPECT_TRUE(exitsWith(saver, 0));
 }
 
@@ -224,7 +158,8 @@ TEST_F(ScaledDisplay, DialogGrowsWithTheScaleAndShowsEveryControl) {
     const DialogTemplate layout = readDialogTemplate(saverFilePath(), IDD_CONFIGURATION);
     ASSERT_FALSE(layout.controls.empty());
     SaverProcess saver("/c");
-    HWND dialog = waitForProcessWindow(saver.processId(), "#32770", "Quellmara v1.2", startMs);
+    HWND dialog = waitForProcessWindow(saver.processId(), external::dialogClass,
+                                       external::configTitle, saverStartMs);
     ASSERT_NE(dialog, nullptr);
 
     const BaseUnits units = unitsOfDialog(dialog, layout);
@@ -244,7 +179,7 @@ TEST_F(ScaledDisplay, DialogGrowsWithTheScaleAndShowsEveryControl) {
     HWND preview = GetDlgItem(dialog, IDC_PREVIEW);
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(rectText(rectInClient(preview, dialog)), rectText(units.map(5, 5, 175, 120)));
-    HWND richEdit = FindWindowExA(dialog, nullptr, "RichEdit20A", nullptr);
+    HWND richEdit = FindWindowExA(dialog, nullptr, external::richEditClass, nullptr);
     ASSERT_NE(richEdit, nullptr);
     EXPECT_EQ(rectText(rectInClient(richEdit, dialog)), rectText(units.place(5, 120, 170, 35)));
 

@@ -13,6 +13,7 @@
 #include "scene/sphere_scene.h"
 #include "scene/tessellation.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/pixels.h"
 
 namespace {
 

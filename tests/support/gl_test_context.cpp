@@ -1,33 +1,13 @@
 #include "tests/support/gl_test_context.h"
 
-namespace {
+#include "tests/support/pixels.h"
 
-const char* const kClassName = "QuellmaraGLTest";
-
-void registerTestClass() {
-    static bool registered = false;
-    if (registered)
+GLTestContext::GLTestContext(int width, int height)
+    : width_(width), height_(height),
+      window_("GL test", WS_POPUP | WS_VISIBLE, POINT{0, 0}, SIZE{width, height}) {
+    if (!window_.handle())
         return;
-    WNDCLASSA wc = {};
-    wc.style = CS_OWNDC;
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = kClassName;
-    registered = RegisterClassA(&wc) != 0;
-}
-
-} // namespace
-
-GLTestContext::GLTestContext(int width, int height) : width_(width), height_(height) {
-    registerTestClass();
-    RECT frame = {0, 0, width, height};
-    AdjustWindowRect(&frame, WS_POPUP, FALSE);
-    window_ = CreateWindowA(kClassName, "GL test", WS_POPUP | WS_VISIBLE, 0, 0,
-                            frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                            GetModuleHandleA(nullptr), nullptr);
-    if (!window_)
-        return;
-    deviceContext_ = GetDC(window_);
+    deviceContext_ = GetDC(window_.handle());
     PIXELFORMATDESCRIPTOR request = {};
     request.nSize = sizeof(request);
     request.nVersion = 1;
@@ -54,16 +34,9 @@ GLTestContext::~GLTestContext() {
         wglDeleteContext(context_);
     }
     if (deviceContext_)
-        ReleaseDC(window_, deviceContext_);
-    if (window_)
-        DestroyWindow(window_);
+        ReleaseDC(window_.handle(), deviceContext_);
 }
 
 std::vector<unsigned char> GLTestContext::readBackBuffer() const {
-    std::vector<unsigned char> rgb(static_cast<size_t>(width_) * height_ * 3);
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    return rgb;
+    return readBackRgb(0, 0, width_, height_);
 }

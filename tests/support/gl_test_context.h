@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "tests/support/test_window.h"
+
 class GLTestContext {
 public:
     GLTestContext(int width = 256, int height = 256);
@@ -16,28 +18,18 @@ public:
     GLTestContext& operator=(const GLTestContext&) = delete;
 
     bool ok() const { return context_ != nullptr; }
-    HWND window() const { return window_; }
+    HWND window() const { return window_.handle(); }
     HDC deviceContext() const { return deviceContext_; }
     int width() const { return width_; }
     int height() const { return height_; }
 
-    // RGB bytes of the back buffer, rows bottom-up as OpenGL gives them.
+    // RGB bytes of the whole back buffer, rows bottom-up as OpenGL gives them.
     std::vector<unsigned char> readBackBuffer() const;
 
 private:
-    HWND window_ = nullptr;
-    HDC deviceContext_ = nullptr;
-    HGLRC context_ = nullptr;
     int width_;
     int height_;
+    TestWindow window_;
+    HDC deviceContext_ = nullptr;
+    HGLRC context_ = nullptr;
 };
-
-struct Pixel {
-    unsigned char r, g, b;
-    bool isBlack() const { return r == 0 && g == 0 && b == 0; }
-};
-
-inline Pixel pixelAt(const std::vector<unsigned char>& rgb, int width, int x, int y) {
-    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
-    return Pixel{rgb[i], rgb[i + 1], rgb[i + 2]};
-}

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/external_names.h"
+#include "tests/support/waiting.h"
+
 std::string saverFilePath() { return QUELLMARA_SCR_PATH; }
 
 SaverProcess::SaverProcess(const std::string& arguments, const std::string& program) {
@@ -46,15 +49,18 @@ bool SaverProcess::injectFault() const {
 }
 
 bool SaverProcess::waitForExit(DWORD timeoutMs, DWORD& exitCode) const {
-    if (info_.hProcess == nullptr)
+    if (info_.hProcess == nullptr || !waitUntil([&] { return !running(); }, timeoutMs))
         return false;
-    const DWORD begin = GetTickCount();
-    while (WaitForSingleObject(info_.hProcess, 10) == WAIT_TIMEOUT) {
-        if (GetTickCount() - begin >= timeoutMs)
-            return false;
-        pumpFor(0);
-    }
     return GetExitCodeProcess(info_.hProcess, &exitCode) != 0;
+}
+
+testing::AssertionResult exitsWith(const SaverProcess& process, DWORD expected, DWORD timeoutMs) {
+    DWORD code = 0;
+    if (!process.waitForExit(timeoutMs, code))
+        return testing::AssertionFailure() << "still running after " << timeoutMs << " ms";
+    if (code != expected)
+        return testing::AssertionFailure() << "exit code " << code << ", not " << expected;
+    return testing::AssertionSuccess();
 }
 
 SaverFolder::SaverFolder(const std::string& tag, const std::vector<FileCopy>& besideSaver) {
@@ -64,7 +70,7 @@ SaverFolder::SaverFolder(const std::string& tag, const std::vector<FileCopy>& be
     folder_ = std::string(temp) + "quellmara-" + tag + "-" + std::to_string(GetCurrentProcessId());
     if (!CreateDirectoryA(folder_.c_str(), nullptr))
         return;
-    ready_ = copy(saverFilePath(), saverFileName);
+    ready_ = copy(saverFilePath(), external::saverFileName);
     for (const FileCopy& file : besideSaver)
         ready_ = ready_ && copy(file.first, file.second);
 }
@@ -75,6 +81,8 @@ SaverFolder::~SaverFolder() {
     if (!folder_.empty())
         RemoveDirectoryA(folder_.c_str());
 }
+
+std::string SaverFolder::saverPath() const { return folder_ + "\\" + external::saverFileName; }
 
 bool SaverFolder::copy(const std::string& from, const std::string& name) {
     const std::string to = folder_ + "\\" + name;
@@ -117,27 +125,10 @@ BOOL CALLBACK matchWindow(HWND window, LPARAM param) {
 
 HWND waitForProcessWindow(DWORD processId, const char* className, const char* title,
                           DWORD timeoutMs) {
-    const DWORD begin = GetTickCount();
-    do {
+    const auto find = [&] {
         WindowSearch search = {processId, className, title, nullptr};
         EnumWindows(matchWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.found)
-            return search.found;
-        pumpFor(20);
-    } while (GetTickCount() - begin < timeoutMs);
-    return nullptr;
-}
-
-void pumpFor(DWORD ms) {
-    const DWORD begin = GetTickCount();
-    do {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        if (ms == 0)
-            break;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    } while (GetTickCount() - begin < ms);
+        return search.found;
+    };
+    return waitForWindow(find, timeoutMs);
 }

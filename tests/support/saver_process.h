@@ -4,9 +4,17 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
+
+// The software renderer needs a few seconds for the saver's context and display lists.
+constexpr DWORD saverStartMs = 20000;
+// Without a window manager Wine waits 2 s for the X server to withdraw a full-screen window
+// before it destroys it, so a closed saver takes that long and more to end.
+constexpr DWORD saverExitMs = 10000;
 
 // The built quellmara.scr as a Windows path.
 std::string saverFilePath();
@@ -34,6 +42,10 @@ private:
     PROCESS_INFORMATION info_ = {};
 };
 
+// Success when the child ends within timeoutMs with the expected exit code; else says what it did.
+testing::AssertionResult exitsWith(const SaverProcess& process, DWORD expected,
+                                   DWORD timeoutMs = saverExitMs);
+
 // A fresh temporary folder with a copy of the saver file and, beside it, the given files (source
 // path, name in the folder): what the saver's LoadLibraryA finds first. Removed again at the end.
 class SaverFolder {
@@ -45,9 +57,7 @@ public:
     SaverFolder& operator=(const SaverFolder&) = delete;
 
     bool ready() const { return ready_; }
-    std::string saverPath() const { return folder_ + "\\" + saverFileName; }
-
-    static constexpr const char* saverFileName = "quellmara.scr";
+    std::string saverPath() const;
 
 private:
     bool copy(const std::string& from, const std::string& name);
@@ -61,6 +71,3 @@ private:
 // waited for up to timeoutMs; null if none appears.
 HWND waitForProcessWindow(DWORD processId, const char* className, const char* title,
                           DWORD timeoutMs);
-
-// Pumps this thread's messages for ms milliseconds (windows of the test stay responsive).
-void pumpFor(DWORD ms);

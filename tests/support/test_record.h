@@ -5,64 +5,46 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
-namespace test_record {
+#include "tests/support/raw_registry.h"
 
-inline HKEY openKey(const char* keyPath) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
-        return nullptr;
-    return key;
-}
+class TestRecord {
+public:
+    explicit constexpr TestRecord(const char* keyPath) : keyPath_(keyPath) {}
 
-// 0 when the value is missing.
-inline uint64_t readNumber(const char* keyPath, const char* name) {
-    HKEY key = openKey(keyPath);
-    if (key == nullptr)
-        return 0;
-    uint64_t value = 0;
-    DWORD size = sizeof(value);
-    if (RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) !=
-        ERROR_SUCCESS)
-        value = 0;
-    RegCloseKey(key);
-    return value;
-}
+    // 0 when the value is missing.
+    uint64_t readNumber(const char* name) const {
+        const RawValue value = queryRaw(HKEY_CURRENT_USER, keyPath_, name);
+        uint64_t number = 0;
+        if (value.present && !value.bytes.empty() && value.bytes.size() <= sizeof number)
+            std::memcpy(&number, value.bytes.data(), value.bytes.size());
+        return number;
+    }
 
-inline void writeNumber(const char* keyPath, const char* name, uint64_t value) {
-    HKEY key = openKey(keyPath);
-    if (key == nullptr)
-        return;
-    RegSetValueExA(key, name, 0, REG_QWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-    RegCloseKey(key);
-}
+    void writeNumber(const char* name, uint64_t value) const {
+        setRaw(HKEY_CURRENT_USER, keyPath_, name, REG_QWORD, bytesOf(&value, sizeof value));
+    }
 
-// Empty when the value is missing.
-inline std::string readText(const char* keyPath, const char* name) {
-    HKEY key = openKey(keyPath);
-    if (key == nullptr)
-        return {};
-    char text[256] = {};
-    DWORD size = sizeof(text) - 1; // room for the terminator a stored text may lack
-    if (RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) !=
-        ERROR_SUCCESS)
-        text[0] = '\0';
-    RegCloseKey(key);
-    return text;
-}
+    void increment(const char* name) const { writeNumber(name, readNumber(name) + 1); }
 
-// A null text writes nothing.
-inline void writeText(const char* keyPath, const char* name, const char* text) {
-    if (text == nullptr)
-        return;
-    HKEY key = openKey(keyPath);
-    if (key == nullptr)
-        return;
-    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                   static_cast<DWORD>(lstrlenA(text) + 1));
-    RegCloseKey(key);
-}
+    // Empty when the value is missing.
+    std::string readText(const char* name) const {
+        const RawValue value = queryRaw(HKEY_CURRENT_USER, keyPath_, name);
+        const std::string stored(value.bytes.begin(), value.bytes.end());
+        return stored.substr(0, stored.find('\0')); // a stored text may lack its terminator
+    }
 
-} // namespace test_record
+    // A null text writes nothing.
+    void writeText(const char* name, const char* text) const {
+        if (text != nullptr)
+            setRaw(HKEY_CURRENT_USER, keyPath_, name, REG_SZ, textWithZero(text));
+    }
+
+    // Everything written down so far.
+    void clear() const { RegDeleteTreeA(HKEY_CURRENT_USER, keyPath_); }
+
+private:
+    const char* keyPath_;
+};
