@@ -5,7 +5,6 @@
 #include "config/config_dialog.h"
 #include "config/resource_ids.h"
 #include "config/settings_store.h"
-#include "glwindow/format_samples.h"
 #include "glwindow/pixel_format.h"
 
 namespace {
@@ -27,9 +26,7 @@ SaverApp::SaverApp() {
 void SaverApp::resize(int32_t width, int32_t height) { scene.resize(width, height); }
 
 int SaverApp::selectPixelFormat(HDC deviceContext, PIXELFORMATDESCRIPTOR* request) {
-    const SampleCount samples = sampleCountsFrom(queryFormatSamples(deviceContext));
-    const int chosen = searchPixelFormat(describeFormatsOf(deviceContext), samples, *request);
-    return chosen != 0 ? chosen : BasicGLWindow::selectPixelFormat(deviceContext, request);
+    return chooseWindowFormat(deviceContext, *request);
 }
 
 bool SaverApp::init() { return scene.init(); }

@@ -4,23 +4,9 @@
 
 #include "glwindow/basic_gl_window.h"
 #include "glwindow/current_context.h"
+#include "glwindow/pixel_format.h"
 
 namespace {
-
-// A double-buffered RGBA window format with 24 colour and 16 depth bits; every other count,
-// shift and mask 0.
-PIXELFORMATDESCRIPTOR contextRequest() {
-    PIXELFORMATDESCRIPTOR request = {};
-    request.nSize = sizeof(request);
-    request.nVersion = 1;
-    request.dwFlags =
-        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_GENERIC_ACCELERATED;
-    request.iPixelType = PFD_TYPE_RGBA;
-    request.cColorBits = 24;
-    request.cDepthBits = 16;
-    request.iLayerType = PFD_MAIN_PLANE;
-    return request;
-}
 
 AddSwapHintRectFn swapHintEntryPoint() {
     return reinterpret_cast<AddSwapHintRectFn>(
@@ -49,7 +35,7 @@ bool BasicGLWindow::makeContext(HWND window) {
     const HDC deviceContext = bracket.deviceContext();
     if (deviceContext == nullptr)
         return false;
-    PIXELFORMATDESCRIPTOR request = contextRequest();
+    PIXELFORMATDESCRIPTOR request = windowFormatRequest();
     const int format = selectPixelFormat(deviceContext, &request);
     if (!SetPixelFormat(deviceContext, format, &request))
         return false;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "glwindow/format_samples.h"
+
 static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the descriptor is a 40-byte record");
 
 namespace {
@@ -72,4 +74,23 @@ SampleCount sampleCountsFrom(std::vector<int> counts) {
         const bool listed = index >= 1 && static_cast<size_t>(index) <= counts.size();
         return listed ? counts[static_cast<size_t>(index) - 1] : 0;
     };
+}
+
+PIXELFORMATDESCRIPTOR windowFormatRequest() {
+    PIXELFORMATDESCRIPTOR request = {};
+    request.nSize = sizeof(request);
+    request.nVersion = 1;
+    request.dwFlags =
+        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_GENERIC_ACCELERATED;
+    request.iPixelType = PFD_TYPE_RGBA;
+    request.cColorBits = 24;
+    request.cDepthBits = 16;
+    request.iLayerType = PFD_MAIN_PLANE;
+    return request;
+}
+
+int chooseWindowFormat(HDC deviceContext, PIXELFORMATDESCRIPTOR& request) {
+    const SampleCount samples = sampleCountsFrom(queryFormatSamples(deviceContext));
+    const int chosen = searchPixelFormat(describeFormatsOf(deviceContext), samples, request);
+    return chosen != 0 ? chosen : ChoosePixelFormat(deviceContext, &request);
 }

@@ -29,3 +29,12 @@ SampleCount sampleCountsFrom(std::vector<int> counts);
 
 // The real source: DescribePixelFormat on a device context.
 DescribeFormat describeFormatsOf(HDC deviceContext);
+
+// What every window of this program asks for: a double-buffered RGBA window format with 24
+// colour and 16 depth bits; every other count, shift and mask 0.
+PIXELFORMATDESCRIPTOR windowFormatRequest();
+
+// The saver's choice on a real device: the search over the device's formats and their sample
+// counts, or the system's own choice where no format qualifies. The search leaves the chosen
+// descriptor in request.
+int chooseWindowFormat(HDC deviceContext, PIXELFORMATDESCRIPTOR& request);

@@ -35,9 +35,9 @@ default_fraction=0.9
 heaviest_objects=20 heaviest_detail=5
 startup_timeout_seconds=60
 
-"$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+# shellcheck source=scripts/build-tree.sh
+. "$root/scripts/build-tree.sh"
+build_tree_prepare
 cmake --build "$build" --target bench >/dev/null
 saver="$build/quellmara.scr"
 programs="$build/tools/bench"

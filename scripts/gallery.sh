@@ -13,11 +13,9 @@ caption_points=17
 # No time stamps in the PNGs: the same frames give the same bytes.
 png_options=(-strip -define "png:exclude-chunks=date,time")
 
-"$root/scripts/install-deps.sh"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
-fi
+# shellcheck source=scripts/build-tree.sh
+. "$root/scripts/build-tree.sh"
+build_tree_prepare
 cmake --build "$build" --target render_gallery >/dev/null
 
 started_ms=$(date +%s%3N)

@@ -20,11 +20,9 @@ exit_meaning() {
   esac
 }
 
-"$root/scripts/install-deps.sh"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
-fi
+# shellcheck source=scripts/build-tree.sh
+. "$root/scripts/build-tree.sh"
+build_tree_prepare
 target=quellmara saver="$build/quellmara.scr"
 if [ "${1:-}" = --window ]; then
   target=quellmara_window saver="$build/quellmara_window.exe"

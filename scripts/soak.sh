@@ -76,11 +76,9 @@ if [ ${#scene[@]} -gt 0 ] && ! { is_whole "${scene[0]}" && is_whole "${scene[1]}
   fail_usage "--settings must be default, heaviest or NxD"
 fi
 
-"$root/scripts/install-deps.sh"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
-fi
+# shellcheck source=scripts/build-tree.sh
+. "$root/scripts/build-tree.sh"
+build_tree_prepare
 cmake --build "$build" --target soak >/dev/null
 saver="$build/$saver_file"
 programs="$build/tools/soak"

@@ -6,9 +6,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUELLMARA_BUILD_DIR:-$root/build}
 
-"$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELLMARA_WARNINGS_AS_ERRORS=ON \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+# shellcheck source=scripts/build-tree.sh
+. "$root/scripts/build-tree.sh"
+build_tree_prepare -DQUELLMARA_WARNINGS_AS_ERRORS=ON
 cmake --build "$build" --parallel
 
 # shellcheck source=scripts/wine-session.sh

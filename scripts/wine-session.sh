@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the run and test scripts: a private X display and a throwaway Wine prefix for
 # this run only, both stopped again when the calling script exits.
 #   wine_session_start [WIDTHxHEIGHT [LOGPIXELS]]   exports DISPLAY, WINEPREFIX, WINEDEBUG

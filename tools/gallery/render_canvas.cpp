@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "glwindow/format_samples.h"
 #include "glwindow/pixel_format.h"
 #include "scene/sphere_scene.h"
 
@@ -22,27 +21,6 @@ void registerCanvasClass() {
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = canvasClassName;
     registered = RegisterClassA(&wc) != 0;
-}
-
-// What the saver asks for: double-buffered RGBA with 24 colour and 16 depth bits.
-PIXELFORMATDESCRIPTOR saverFormatRequest() {
-    PIXELFORMATDESCRIPTOR request = {};
-    request.nSize = sizeof(request);
-    request.nVersion = 1;
-    request.dwFlags =
-        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_GENERIC_ACCELERATED;
-    request.iPixelType = PFD_TYPE_RGBA;
-    request.cColorBits = 24;
-    request.cDepthBits = 16;
-    request.iLayerType = PFD_MAIN_PLANE;
-    return request;
-}
-
-// The saver's own search, and the system's choice where it finds none, as the saver falls back.
-int saverPixelFormat(HDC deviceContext, PIXELFORMATDESCRIPTOR& request) {
-    const SampleCount samples = sampleCountsFrom(queryFormatSamples(deviceContext));
-    const int chosen = searchPixelFormat(describeFormatsOf(deviceContext), samples, request);
-    return chosen != 0 ? chosen : ChoosePixelFormat(deviceContext, &request);
 }
 
 class IgnoredRects final : public RectCollector {
@@ -87,8 +65,9 @@ RenderCanvas::RenderCanvas(int width, int height) : width_(width), height_(heigh
     if (!window_)
         return;
     deviceContext_ = GetDC(window_);
-    PIXELFORMATDESCRIPTOR request = saverFormatRequest();
-    const int format = saverPixelFormat(deviceContext_, request);
+    // The saver's own format, chosen as the saver chooses it.
+    PIXELFORMATDESCRIPTOR request = windowFormatRequest();
+    const int format = chooseWindowFormat(deviceContext_, request);
     if (format == 0 || !SetPixelFormat(deviceContext_, format, &request))
         return;
     context_ = wglCreateContext(deviceContext_);
