@@ -15,6 +15,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wordParam, LPARAM 
     return DefWindowProcA(window, message, wordParam, longParam);
 }
 
+// The saver's request, spelled out here so that the floor links none of the saver's code.
 PIXELFORMATDESCRIPTOR saverRequest() {
     PIXELFORMATDESCRIPTOR request = {};
     request.nSize = sizeof(request);
