@@ -37,7 +37,7 @@ function decimalsFor(x) {
 }
 
 # name|renderer|fraction|label; a row with an empty name is a heading.
-function addRow(spec) { rows[++rowCount] = spec }
+function addRow(layout) { rows[++rowCount] = layout }
 
 function defineRows(    f, i, r, renderer, where) {
     addRow("||-|Frames as shipped (production frame through the framework, no throttle)")
@@ -100,14 +100,14 @@ END {
     printf "\n"
     lines = 0
     for (i = 1; i <= rowCount; i++) {
-        split(rows[i], spec, "|")
-        if (spec[1] == "") {
-            printf "%s\n", spec[4]
+        split(rows[i], layout, "|")
+        if (layout[1] == "") {
+            printf "%s\n", layout[4]
             continue
         }
-        printf "  %-" (labelWidth - 2) "s", spec[4]
+        printf "  %-" (labelWidth - 2) "s", layout[4]
         for (c = 1; c <= columns; c++) {
-            key = spec[1] "|" spec[2] "|" spec[3] "|" column[c]
+            key = layout[1] "|" layout[2] "|" layout[3] "|" column[c]
             n = count[key] + 0
             cell = "-"
             if (n > 0) {
@@ -122,8 +122,8 @@ END {
                 cell = sprintf("%." d "f (%." d "f-%." d "f)", median, q1, q3)
                 split(column[c], parts, "|")
                 machine[++lines] = sprintf("BENCH name=%s res=%s settings=%s renderer=%s " \
-                    "fraction=%s median=%.4g q1=%.4g q3=%.4g spread=%.4g n=%d", spec[1], \
-                    parts[1], parts[2], spec[2], spec[3], median, q1, q3, q3 - q1, n)
+                    "fraction=%s median=%.4g q1=%.4g q3=%.4g spread=%.4g n=%d", layout[1], \
+                    parts[1], parts[2], layout[2], layout[3], median, q1, q3, q3 - q1, n)
             }
             printf "%" cellWidth "s", cell
         }
