@@ -99,8 +99,8 @@ constexpr float defaultCpuUsage = 0.9f;
 constexpr UINT_PTR frameTimerId = 1;
 constexpr unsigned previewFramesPerSecond = 24;
 
-// A child window (a preview) draws on its timer and never waits; a top-level one draws on every
-// paint message and waits as its processor share demands.
+// A window with a parent (a preview) or an owner draws on its timer and never waits; one with
+// neither (the full-screen saver) draws on every paint message and waits as its share demands.
 inline bool isTimerDriven(HWND window) { return GetParent(window) != nullptr; }
 
 // Whether a window may use the driver's swap hints: only a format that copies the back buffer on

@@ -1,6 +1,7 @@
 # The benchmark's report from its SAMPLE lines (see scripts/bench.sh): per figure the median,
 # the quartiles and the number of samples, as one plain table and one "BENCH ..." line each.
-#   awk -v resolutions="1920x1080 1280x1024" -f scripts/bench-report.awk samples.txt
+#   awk -v resolutions="1920x1080 1280x1024" -v fractions="1.0 0.9 0.75 0.5 0.25 0.1" \
+#       -f scripts/bench-report.awk samples.txt
 
 function field(key,    i, kv) {
     for (i = 2; i <= NF; i++) {
@@ -64,14 +65,14 @@ function defineRows(    f, i, r, renderer, where) {
     addRow("rss_mb|shipped|-|resident memory, MB")
     addRow("minimal_rss_mb|shipped|-|resident memory of minimal, MB")
     split("thread shipped", r, " ")
-    split("1.0 0.9 0.75 0.5 0.25 0.1", f, " ")
+    settings = split(fractions, f, " ")
     for (renderer = 1; renderer <= 2; renderer++) {
         where = r[renderer] == "thread" ? "renderer on the saver's thread (LP_NUM_THREADS=0)" \
                                         : "as shipped (llvmpipe's worker threads)"
         addRow("||-|quellmara.scr /s throttle, " where)
-        for (i = 1; i <= 6; i++)
+        for (i = 1; i <= settings; i++)
             addRow("share_vs_setting|" r[renderer] "|" f[i] "|processor share / setting " f[i])
-        for (i = 1; i <= 6; i++)
+        for (i = 1; i <= settings; i++)
             addRow("fps|" r[renderer] "|" f[i] "|frames per second at " f[i])
     }
 }

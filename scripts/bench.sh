@@ -241,6 +241,7 @@ cpu_model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
     "$(cut -d' ' -f1-3 /proc/loadavg) after"
   echo "$(wine --version), OpenGL $(info gl_version), $(info gl_renderer)," \
     "pixel format $(info pixel_format | cut -d' ' -f1)"
-  awk -v resolutions="${resolutions[*]}" -f "$root/scripts/bench-report.awk" "$samples"
+  awk -v resolutions="${resolutions[*]}" -v fractions="${fractions[*]}" \
+    -f "$root/scripts/bench-report.awk" "$samples"
 } | tee "$report"
 [ $failures -eq 0 ] || { echo "bench: $failures runs showed no frame" >&2; exit 1; }

@@ -23,20 +23,17 @@ exit_meaning() {
 # shellcheck source=scripts/build-tree.sh
 . "$root/scripts/build-tree.sh"
 build_tree_prepare
-target=quellmara saver="$build/quellmara.scr"
+target=quellmara saver="$build/quellmara.scr" role=""
 if [ "${1:-}" = --window ]; then
-  target=quellmara_window saver="$build/quellmara_window.exe"
+  target=quellmara_window saver="$build/quellmara_window.exe" role=window
   shift
-  set -- --window "$@"
 fi
 if ! build_log=$(cmake --build "$build" --target "$target" 2>&1); then
   echo "$build_log" >&2
   echo "The build failed." >&2
   exit 1
 fi
-[ $# -gt 0 ] || set -- /s
-program_arguments=("$@")
-[ "$1" != --window ] || program_arguments=("${@:2}")
+[ -n "$role" ] || [ $# -gt 0 ] || set -- /s
 
 if [ -n "${DISPLAY:-}" ]; then
   export WINEPREFIX=${QUELLMARA_WINEPREFIX:-$build/wineprefix}
@@ -46,27 +43,29 @@ if [ -n "${DISPLAY:-}" ]; then
     WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -i </dev/null >/dev/null 2>&1
   fi
   set +e
-  wine "$saver" "${program_arguments[@]}"
+  wine "$saver" "$@"
   status=$?
-  echo "$(basename "$saver") $* ended with exit code $status: $(exit_meaning "$status")"
+  echo "$(basename "$saver")${*:+ $*} ended with exit code $status: $(exit_meaning "$status")"
   exit $status
 fi
 
 # The window each role shows, by its title.
-case ${1#[-/]} in
-  -window) title="OpenGL" ;;
-  [cC]*) title="Quellmara v1.2" ;;
-  [sS]*) title="Screen Saver" ;;
-  *) title="" ;;
-esac
-role=$(printf '%s' "${1#[-/]}" | cut -c1 | tr '[:upper:]' '[:lower:]')
-[ "$1" != --window ] || role=window
+if [ "$role" = window ]; then
+  title="OpenGL"
+else
+  role=$(printf '%s' "${1#[-/]}" | cut -c1 | tr '[:upper:]' '[:lower:]')
+  case $role in
+    c) title="Quellmara v1.2" ;;
+    s) title="Screen Saver" ;;
+    *) title="" ;;
+  esac
+fi
 shot="$build/screenshot-${role:-none}.png"
 
 # shellcheck source=scripts/wine-session.sh
 . "$root/scripts/wine-session.sh"
 wine_session_start 1024x768
-wine "$saver" "${program_arguments[@]}" </dev/null >/dev/null 2>&1 &
+wine "$saver" "$@" </dev/null >/dev/null 2>&1 &
 saver_pid=$!
 if [ -n "$title" ]; then
   # Up to 30 s for the window, then a moment for its first frames.
@@ -101,5 +100,5 @@ if kill -0 "$saver_pid" 2>/dev/null; then
 else
   wait "$saver_pid" 2>/dev/null || status=$?
   echo "No display: the saver ran on a virtual display; screenshot saved to $shot"
-  echo "$(basename "$saver") $* ended with exit code $status: $(exit_meaning "$status")"
+  echo "$(basename "$saver")${*:+ $*} ended with exit code $status: $(exit_meaning "$status")"
 fi

@@ -23,7 +23,7 @@ usage: scripts/soak.sh [options]
   --limit PCT         fail when resident memory grows by more than PCT percent
   --screen WxH        size of the virtual display (default 1280x1024)
 Exit codes: 0 done (and within the limit), 1 growth over the limit, 2 wrong usage or no
-start, 3 the saver ended early or did not close when asked.
+start, 3 the saver ended early or did not close when its role ended.
 EOF
 }
 
@@ -110,10 +110,8 @@ stop_soak() {
   done
   wine_session_stop # ends every process of this run's prefix, the display and the folder
 }
-# An interrupted run ends through the exit trap. The caller's own Wine prefix is never this
-# run's, so that nothing here can reach it.
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# An interrupted run ends through the exit trap (the session's own traps make INT and TERM
+# exit). The caller's own Wine prefix is never this run's, so that nothing here can reach it.
 unset WINEPREFIX
 . "$root/scripts/wine-session.sh"
 wine_session_start "$screen"
@@ -249,13 +247,14 @@ for ((i = 1; i <= sample_count; i++)); do
   rss_low="" rss_high=""
 done
 
-# A saver that still runs must also still close when it is asked to.
+# A saver that still runs must also still close as its role ends: on a key press, or, for a
+# preview, when the process of its parent window is killed (no message reaches it then).
 if [ -z "$failure" ]; then
   case $role in
     s|c) xdotool key Escape 2>/dev/null || true
          how="a key press" ;;
-    p) kill "$saver_pid" 2>/dev/null || true
-       how="termination by the soak" ;;
+    p) kill "$parent_pid" 2>/dev/null || true
+       how="the end of its parent window's process" ;;
   esac
   if wait_for $close_timeout_s test ! -e "/proc/$saver_pid"; then
     code=0

@@ -10,7 +10,9 @@ wine_session_start() {
   local logpixels=${2:-}
   WINE_SESSION_DIR=$(mktemp -d /tmp/quellmara-wine.XXXXXX)
   trap wine_session_stop EXIT
-  trap 'exit 130' INT TERM # an interrupted run still stops what it started
+  # An interrupted run still stops what it started, and exits as the signal's own code would.
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
 
   # -displayfd lets the server pick a free display number itself.
   Xvfb -displayfd 3 -screen 0 "${geometry}x24" -nolisten tcp \

@@ -6,16 +6,10 @@
 
 #include <cstdint>
 
-inline double wallSeconds() {
-    static const double ticksPerSecond = [] {
-        LARGE_INTEGER frequency;
-        QueryPerformanceFrequency(&frequency);
-        return static_cast<double>(frequency.QuadPart);
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / ticksPerSecond;
-}
+#include "glwindow/basic_gl_window.h"
+
+// The framework's own precise clock, the one its throttle reads.
+inline double wallSeconds() { return preciseMilliseconds() / 1000.0; }
 
 // Wine counts process time in 10 ms steps: measure blocks of a second or more.
 inline double processCpuSeconds() {
