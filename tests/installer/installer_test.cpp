@@ -168,11 +168,20 @@ void removeAnyInstall() {
 bool endsWell(ProcessTree& program, const std::string& name) {
     DWORD exitCode = 0;
     if (!program.waitForAll(kSetupMs, exitCode)) {
-        ADD_FAILURE() << name << " did not end";
+        ADD_FAILURE() << name << " did not end; still running: " << program.stillRunning();
         return false;
     }
     EXPECT_EQ(exitCode, 0u) << name;
     return exitCode == 0;
+}
+
+// What a wizard that did not end still shows, for the failure's message.
+std::string wizardLeft(HWND wizard) {
+    if (!IsWindow(wizard))
+        return "its window is gone";
+    char label[64] = {};
+    GetWindowTextA(GetDlgItem(wizard, IDOK), label, sizeof(label));
+    return std::string("its window is still open, the main button reading \"") + label + "\"";
 }
 
 bool runToTheEnd(const std::string& commandLine) {
@@ -434,14 +443,15 @@ TEST_F(Installer, InteractiveInstallDoesWhatItsTwoOptionsSay) {
         ASSERT_NE(useAsScreenSaver, nullptr);
         EXPECT_TRUE(isChecked(useAsScreenSaver)) << "checked unless the user says otherwise";
         ASSERT_TRUE(setChecked(useAsScreenSaver, c.useAsScreenSaver));
-        pressMainButton(wizard);
+        ASSERT_TRUE(pressMainButton(wizard));
 
         HWND openSettings = waitForControl(wizard, "Open the screen-saver settings");
         ASSERT_NE(openSettings, nullptr) << "no offer to open the settings at the end";
         EXPECT_TRUE(isChecked(openSettings));
         ASSERT_TRUE(setChecked(openSettings, c.openSettings));
         ASSERT_TRUE(pressMainButtonWhenItReads(wizard, "&Finish"));
-        ASSERT_TRUE(endsWell(setup, "the setup wizard")); // the panel's process included
+        // The panel's process included.
+        ASSERT_TRUE(endsWell(setup, "the setup wizard")) << wizardLeft(wizard);
 
         expectSaverInstalled();
         expectListedAmongInstalledPrograms();
@@ -476,9 +486,9 @@ TEST_F(Installer, InteractiveUninstallRemovesTheSettingsOnlyWhenAsked) {
         ASSERT_NE(option, nullptr);
         EXPECT_FALSE(isChecked(option)) << "settings are kept unless the user asks";
         ASSERT_TRUE(setChecked(option, removeSettings));
-        pressMainButton(wizard);
+        ASSERT_TRUE(pressMainButton(wizard));
         ASSERT_TRUE(pressMainButtonWhenItReads(wizard, "&Close"));
-        ASSERT_TRUE(endsWell(uninstall, "the uninstall wizard"));
+        ASSERT_TRUE(endsWell(uninstall, "the uninstall wizard")) << wizardLeft(wizard);
 
         expectNothingInstalledLeft(uninstaller);
         if (removeSettings)

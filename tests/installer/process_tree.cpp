@@ -66,6 +66,20 @@ bool ProcessTree::waitForAll(DWORD timeoutMs, DWORD& exitCode) {
     return true;
 }
 
+std::string ProcessTree::stillRunning() const {
+    std::string names;
+    for (HANDLE process : processes_) {
+        if (WaitForSingleObject(process, 0) != WAIT_TIMEOUT)
+            continue;
+        char path[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        if (!QueryFullProcessImageNameA(process, 0, path, &size))
+            lstrcpyA(path, "(unnamed)");
+        names += names.empty() ? path : std::string(", ") + path;
+    }
+    return names.empty() ? "none" : names;
+}
+
 long ProcessTree::activeProcesses() const {
     JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
     if (!QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &accounting,

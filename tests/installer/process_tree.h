@@ -22,6 +22,9 @@ public:
     // first code other than 0 among the processes seen, or 0.
     bool waitForAll(DWORD timeoutMs, DWORD& exitCode);
 
+    // The file names of the processes seen that still run, for a failure's message.
+    std::string stillRunning() const;
+
 private:
     void noteNewProcesses();
     // The processes of the job that still run; -1 when the job cannot tell.

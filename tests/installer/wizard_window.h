@@ -15,9 +15,10 @@ bool isChecked(HWND box);
 // Clicks the box if it is not as wanted yet; false if it did not take the new state.
 bool setChecked(HWND box, bool checked);
 
-// The button that reads Next, Install, Uninstall, Finish or Close in turn.
-void pressMainButton(HWND wizard);
+// Presses the button that reads Next, Install, Uninstall, Finish or Close in turn, once it is
+// enabled; false if it never is.
+bool pressMainButton(HWND wizard);
 
 // Waits until the main button reads `text` and is enabled (it is not while the work runs), then
-// presses it; false if it never does.
+// presses it until it reads otherwise (the wizard moved on or closed); false if it never does.
 bool pressMainButtonWhenItReads(HWND wizard, const char* text);
