@@ -1,3 +1,4 @@
+// The frame clock on the system's performance counter, and the exact conversion of counts.
 #include "glwindow/frame_clock.h"
 
 #include <windows.h>

@@ -29,12 +29,11 @@ public:
     void setSource(CounterSource source);
     // Frame time 0 lies now.
     void restart() { base_ = source_.read(); }
-    // Seconds since the base, as a double: resolves a microsecond after centuries.
+    // Seconds since the base, as a double: still resolves a microsecond after a century.
     double seconds() const {
         return secondsBetween(base_, source_.read(), source_.countsPerSecond);
     }
     int64_t base() const { return base_; }
-    int64_t now() const { return source_.read(); }
 
 private:
     CounterSource source_;
