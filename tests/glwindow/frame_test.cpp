@@ -364,6 +364,7 @@ TEST_F(Frames, FrameTimeFollowsThePreciseCounterThroughDaysOfUptime) {
         object.renderFrame(child);
         EXPECT_DOUBLE_EQ(object.frameTime(), seconds);
     }
+    object.setCounterSource(performanceCounter()); // the simulated counter ends with this test
 }
 
 TEST_F(Frames, FrameTimeCountsFromTheContextsCreation) {
