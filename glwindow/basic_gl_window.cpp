@@ -1,5 +1,7 @@
 #include "glwindow/basic_gl_window.h"
 
+#include <cmath>
+
 #include "glwindow/current_context.h"
 
 #include <GL/glu.h>
@@ -39,8 +41,8 @@ void issueCubeFaces(float half) {
 } // namespace
 
 BasicGLWindow::BasicGLWindow()
-    : renderContext_(nullptr), addSwapHintRect_(nullptr), timerId_(0), startTick_(GetTickCount()),
-      frameSeconds_(0.0f), regionIndex_(0), regionMask_(0), cpuUsage_(defaultCpuUsage),
+    : renderContext_(nullptr), addSwapHintRect_(nullptr), timerId_(0), frameSeconds_(0.0),
+      regionIndex_(0), regionMask_(0), cpuUsage_(defaultCpuUsage),
       defaultSaverProc_(DefWindowProcA), cubeList_(0), cubeListContext_(nullptr) {}
 
 // ---- Base operations -----------------------------------------------------------------------
@@ -65,7 +67,8 @@ void BasicGLWindow::draw(DirtyRegion&) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     gluLookAt(3.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0);
-    const float angle = frameTime() * cubeDegreesPerSecond;
+    // Within one turn: the same rotation, at full precision however long the window has run.
+    const float angle = static_cast<float>(std::fmod(frameTime() * cubeDegreesPerSecond, 360.0));
     glRotatef(angle, 0.0f, 1.0f, 0.0f);
     glRotatef(angle, 0.0f, 0.0f, 1.0f);
     drawWireCube();
@@ -115,7 +118,7 @@ void BasicGLWindow::handleSize(HWND window, WPARAM sizeType, unsigned width, uns
 void BasicGLWindow::startTimer(HWND window, unsigned framesPerSecond) {
     if (timerId_ != 0 || framesPerSecond == 0)
         return;
-    startTick_ = GetTickCount();
+    frameClock_.restart();
     timerId_ = SetTimer(window, frameTimerId, 1000 / framesPerSecond, nullptr);
 }
 

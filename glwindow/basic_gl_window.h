@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "glwindow/dirty_region.h"
+#include "glwindow/frame_clock.h"
 
 // The driver's glAddSwapHintRectWIN: x, y, width, height of a rectangle the next swap must copy.
 using AddSwapHintRectFn = void(APIENTRY*)(GLint x, GLint y, GLsizei width, GLsizei height);
@@ -44,7 +45,8 @@ public:
     void announceSwapHints(const std::vector<ScreenRect>& hints) const;
     void startTimer(HWND window, unsigned framesPerSecond);
     void stopTimer(HWND window);
-    float frameTime() const { return frameSeconds_; }
+    // Seconds since the time base (the end of context creation, or the timer's start).
+    double frameTime() const { return frameSeconds_; }
 
     HWND createWindow(DWORD exStyle, const char* title, DWORD style, int x, int y, int width,
                       int height, HWND parent, HMENU menu, HINSTANCE instance, WORD iconId);
@@ -61,7 +63,9 @@ public:
 
     HGLRC renderContext() const { return renderContext_; }
     UINT_PTR timerId() const { return timerId_; }
-    DWORD startTick() const { return startTick_; }
+    // The counter reading at which frame time 0 lies, and the counter it is read from.
+    int64_t timeBase() const { return frameClock_.base(); }
+    void setCounterSource(CounterSource source) { frameClock_.setSource(std::move(source)); }
     int32_t regionIndex() const { return regionIndex_; }
     int32_t regionMask() const { return regionMask_; }
     const DirtyRegion& region(int index) const { return regions_[index]; }
@@ -71,8 +75,8 @@ protected:
     HGLRC renderContext_;
     AddSwapHintRectFn addSwapHintRect_;
     UINT_PTR timerId_;
-    DWORD startTick_;
-    float frameSeconds_;
+    FrameClock frameClock_;
+    double frameSeconds_;
     DirtyRegion regions_[2];
     int32_t regionIndex_;
     int32_t regionMask_;
@@ -108,9 +112,6 @@ inline bool isTimerDriven(HWND window) { return GetParent(window) != nullptr; }
 // "GL_WIN_swap_hint" (a plain substring test) has the entry point.
 bool swapHintsUsable(DWORD formatFlags, const char* extensions);
 
-// Seconds from the start tick to now: the tick difference in unsigned 32-bit arithmetic, so a
-// wrap of the tick count still gives the true elapsed time.
-float frameSecondsBetween(DWORD startTick, DWORD now);
 // Milliseconds to wait after a frame that took frameMs so that drawing takes about the share
 // cpuUsage of the time, and a frame with its wait never less than 17 ms.
 DWORD throttleWait(double frameMs, float cpuUsage);

@@ -5,10 +5,10 @@
 
 #include "glwindow/basic_gl_window.h"
 #include "glwindow/current_context.h"
+#include "scene/frame_interval.h"
 
 namespace {
 
-constexpr double minimumFramePeriodMs = 17.0;
 constexpr DWORD inputWakeMask = QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON;
 // The smallest share the configuration offers. A smaller stored fraction (only a hand-edited
 // value holds one; 1.4e-45 would make every frame wait for days) counts as this one.
@@ -29,11 +29,6 @@ double usableCpuUsage(float cpuUsage) {
 }
 
 } // namespace
-
-float frameSecondsBetween(DWORD startTick, DWORD now) {
-    const uint32_t elapsed = static_cast<uint32_t>(now) - static_cast<uint32_t>(startTick);
-    return static_cast<float>(static_cast<double>(elapsed) * static_cast<double>(0.001f));
-}
 
 DWORD throttleWait(double frameMs, float cpuUsage) {
     const double x = usableCpuUsage(cpuUsage);
@@ -86,7 +81,7 @@ void BasicGLWindow::renderFrame(HWND window) {
             std::vector<ScreenRect> hints;
             bool hintsComplete = collectSwapHints(hints); // before the clear empties the region
             region.clearBuffers(GL_COLOR_BUFFER_BIT);
-            frameSeconds_ = frameSecondsBetween(startTick_, GetTickCount());
+            frameSeconds_ = frameClock_.seconds();
             draw(region);
             hintsComplete = hintsComplete && collectSwapHints(hints);
             if (hintsComplete)
@@ -100,6 +95,7 @@ void BasicGLWindow::renderFrame(HWND window) {
 }
 
 void BasicGLWindow::throttle(double frameStartMs) const {
-    const double frameMs = preciseMilliseconds() - frameStartMs;
+    // A frame across a jump of the clock (a machine waking from sleep) waits as a short one.
+    const double frameMs = usableFrameMilliseconds(preciseMilliseconds() - frameStartMs);
     MsgWaitForMultipleObjects(0, nullptr, TRUE, throttleWait(frameMs, cpuUsage_), inputWakeMask);
 }

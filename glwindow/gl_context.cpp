@@ -22,7 +22,7 @@ bool swapHintsUsable(DWORD formatFlags, const char* extensions) {
 
 LRESULT BasicGLWindow::createContext(HWND window) {
     const bool made = makeContext(window);
-    startTick_ = GetTickCount(); // frame time 0 lies at the end of creation, in every case
+    frameClock_.restart(); // frame time 0 lies at the end of creation, in every case
     if (made)
         return 0;
     // The window will not exist, and not every system sends it WM_DESTROY: undo the context here.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 
+#include "scene/frame_interval.h"
 #include "scene/gl_headers.h"
 #include "scene/tessellation.h"
 
@@ -32,13 +33,25 @@ constexpr double nestingStep = 0.7; // concentric object p is (count - 0.7 p) / 
 constexpr double hueRate = 0.5;   // radians per second of frame time, when colours cycle
 constexpr double fixedHue = 60.0; // radians, when they do not
 constexpr double fullTurn = 6.283185307179586; // the objects' hues spread over one turn
+// Every angle is the phase times an integer plus fixed offsets, so one period of the phase
+// gives every angle again; the hue repeats after a full turn of its rate.
+constexpr double turnDegrees = 360.0;
+constexpr double phasePeriod = turnDegrees;
+constexpr double huePeriodSeconds = fullTurn / hueRate;
 
 constexpr int startAngleRange = 32767;
 
-// The angle of a rotation of object number n at the given phase, plus a start angle in degrees.
-float rotationAngle(const Rotation& r, int n, float phase, float start = 0.0f) {
-    return static_cast<float>(static_cast<double>(phase) * (r.factor * n + r.base) + start +
-                              r.offset * n);
+// The value reduced into 0..period; a negative one too (a hand-edited negative velocity).
+double withinPeriod(double value, double period) {
+    const double reduced = std::fmod(value, period);
+    return reduced < 0.0 ? reduced + period : reduced;
+}
+
+// The angle of a rotation of object number n at the given phase, plus a start angle in degrees,
+// within one turn.
+float rotationAngle(const Rotation& r, int n, double phase, float start = 0.0f) {
+    return static_cast<float>(
+        withinPeriod(phase * (r.factor * n + r.base) + start + r.offset * n, turnDegrees));
 }
 
 void setUpMaterialsAndLight() {
@@ -79,7 +92,7 @@ StartAngleDraw seededStartAngleDraw(uint32_t seed) {
         [generator] { return std::uniform_int_distribution<int>(0, startAngleRange)(*generator); };
 }
 
-ObjectPose objectPose(const SceneSettings& settings, float motionPhase, float currentTime,
+ObjectPose objectPose(const SceneSettings& settings, double motionPhase, double colourTime,
                       const StartAngles& start, int p) {
     const int q = settings.concentric ? 1 : p + 1;
     ObjectPose pose;
@@ -92,8 +105,7 @@ ObjectPose objectPose(const SceneSettings& settings, float motionPhase, float cu
     pose.spinZ = rotationAngle(spinAboutZ, p, motionPhase);
     pose.spinX = rotationAngle(spinAboutX, p, motionPhase);
 
-    const float baseHue =
-        static_cast<float>(settings.cycleColors ? currentTime * hueRate : fixedHue);
+    const double baseHue = settings.cycleColors ? colourTime * hueRate : fixedHue;
     pose.hue = static_cast<float>(baseHue + p * fullTurn / settings.count);
     pose.nestingScale =
         settings.concentric
@@ -125,8 +137,8 @@ void applyPose(const ObjectPose& pose) {
 }
 
 SphereScene::SphereScene(const SceneSettings* initial)
-    : listBase_(0), rebuildLists_(0), settings_{}, previousTime_(0.0f), currentTime_(0.0f),
-      motionPhase_(0.0f) {
+    : listBase_(0), rebuildLists_(0), settings_{}, previousTime_(0.0), currentTime_(0.0),
+      motionPhase_(0.0), colourTime_(0.0) {
     if (initial)
         settings_ = *initial;
     else
@@ -169,7 +181,7 @@ bool SphereScene::resize(int32_t width, int32_t height) {
     return true;
 }
 
-void SphereScene::drawFrame(float frameTime, RectCollector& region) {
+void SphereScene::drawFrame(double frameTime, RectCollector& region) {
     if (rebuildLists_) {
         shutdown();
         init();
@@ -178,7 +190,7 @@ void SphereScene::drawFrame(float frameTime, RectCollector& region) {
     advanceTime(frameTime);
     const int objects = drawnObjectCount(settings_.count);
     for (int p = 0; p < objects; ++p) {
-        const ObjectPose pose = objectPose(settings_, motionPhase_, currentTime_, startAngles_, p);
+        const ObjectPose pose = objectPose(settings_, motionPhase_, colourTime_, startAngles_, p);
         applyPose(pose);
         shapeLists_[pose.kind].drawWithBounds(region);
     }
@@ -190,16 +202,15 @@ void SphereScene::shutdown() {
         glDeleteLists(listBase_, shapeKindCount);
 }
 
-void SphereScene::advanceTime(float frameTime) {
+void SphereScene::advanceTime(double frameTime) {
     previousTime_ = currentTime_;
     currentTime_ = frameTime;
-    const double phase =
-        (static_cast<double>(frameTime) - previousTime_) * drawnVelocity(settings_.velocity) +
-        motionPhase_;
-    // An absurd stored velocity could overflow the phase; motion then stops instead of every
-    // angle turning into infinity.
-    if (std::isfinite(static_cast<float>(phase)))
-        motionPhase_ = static_cast<float>(phase);
+    // Double frame times keep the interval exact to well under a microsecond at any uptime; an
+    // interval no real frame can take (a jump of the clock) moves everything as one short frame.
+    const double interval = usableFrameInterval(currentTime_ - previousTime_);
+    motionPhase_ =
+        withinPeriod(motionPhase_ + interval * drawnVelocity(settings_.velocity), phasePeriod);
+    colourTime_ = withinPeriod(colourTime_ + interval, huePeriodSeconds);
 }
 
 void SphereScene::setCount(int32_t count) { settings_.count = count; }

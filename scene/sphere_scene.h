@@ -34,9 +34,10 @@ struct ObjectPose {
     int kind;                     // shape kind 0..5
 };
 
-// Pose of object p of this frame, from the settings, the motion phase, the current time and
-// the start angles.
-ObjectPose objectPose(const SceneSettings& settings, float motionPhase, float currentTime,
+// Pose of object p of this frame, from the settings, the motion phase, the colour's time
+// (seconds, any value: only its hue's cosines are used) and the start angles. Angles come out
+// within one turn (0..360 degrees), the same rotations at full single precision.
+ObjectPose objectPose(const SceneSettings& settings, double motionPhase, double colourTime,
                       const StartAngles& start, int p);
 // Sets the model-view matrix for a pose (from the eye's view) and the back-face colour.
 void applyPose(const ObjectPose& pose);
@@ -48,12 +49,18 @@ public:
 
     bool init();
     bool resize(int32_t width, int32_t height);
-    void drawFrame(float frameTime, RectCollector& region);
+    // frameTime: seconds since the window's time base.
+    void drawFrame(double frameTime, RectCollector& region);
     void shutdown();
-    void advanceTime(float frameTime);
+    // Moves the clock to frameTime; the motion and the colour advance by the interval since the
+    // previous frame (one frame of the minimum period when no real frame can take that interval).
+    void advanceTime(double frameTime);
 
-    float currentTime() const { return currentTime_; }
-    float motionPhase() const { return motionPhase_; }
+    double currentTime() const { return currentTime_; }
+    // Integral of velocity over frame time, kept within one period of every angle (0..360).
+    double motionPhase() const { return motionPhase_; }
+    // Seconds of colour change, kept within one period of the hue (0..4 pi).
+    double colourTime() const { return colourTime_; }
     const StartAngles& startAngles() const { return startAngles_; }
     // Construction draws the angles from the calendar time; a fixed moment needs fixed ones.
     void setStartAngles(const StartAngles& start) { startAngles_ = start; }
@@ -79,8 +86,9 @@ private:
     ShapeList shapeLists_[shapeKindCount];
     uint8_t rebuildLists_;
     SceneSettings settings_;
-    float previousTime_;
-    float currentTime_;
-    float motionPhase_;
+    double previousTime_;
+    double currentTime_;
+    double motionPhase_;
+    double colourTime_;
     StartAngles startAngles_;
 };

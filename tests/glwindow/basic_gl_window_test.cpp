@@ -74,7 +74,7 @@ TEST(BasicGLWindow, CreateContextAsksForTheFormatClearsDepthAndThenStartsTheTime
     EXPECT_EQ(std::memcmp(&got, &want, sizeof(want)), 0) << "every other field is 0";
 
     EXPECT_EQ(object.depthSeenByInit, 1.0f) << "init finds the depth buffer cleared";
-    EXPECT_LT(object.startTick() - object.initEndTick, 0x80000000u)
+    EXPECT_GE(object.timeBase(), object.initEndCount)
         << "the time base starts at the end of creation";
     DestroyWindow(window);
     takeQuitMessage();
@@ -162,15 +162,15 @@ TEST(BasicGLWindow, TimerStartsOnceAtTheFrameRate) {
     HWND window = createTestWindow(object);
     ASSERT_NE(window, nullptr);
     Sleep(40);
-    const DWORD beforeStart = GetTickCount();
+    const int64_t beforeStart = preciseCount();
     object.startTimer(window, 24);
     EXPECT_EQ(object.timerId(), 1u);
-    const DWORD started = object.startTick();
-    EXPECT_LT(started - beforeStart, 0x80000000u) << "the time base restarts with the timer";
+    const int64_t started = object.timeBase();
+    EXPECT_GE(started, beforeStart) << "the time base restarts with the timer";
     Sleep(30);
     object.startTimer(window, 24);
     EXPECT_EQ(object.timerId(), 1u);
-    EXPECT_EQ(object.startTick(), started) << "a second start changes nothing";
+    EXPECT_EQ(object.timeBase(), started) << "a second start changes nothing";
 
     // 41 ms a tick: about 24 frames in a second.
     object.calls.clear();

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "scene/frame_interval.h"
 #include "tests/glwindow/recording_window.h"
 #include "tests/support/desktop_input.h"
 #include "tests/support/pixels.h"
@@ -13,24 +16,6 @@
 namespace {
 
 // ---- Pure parts ------------------------------------------------------------------------------
-
-TEST(FrameTime, CountsFromTheStartTickAcrossAWrap) {
-    struct Case {
-        DWORD start, now;
-        float seconds;
-    };
-    const Case cases[] = {
-        {1000, 1000, 0.0f},
-        {1000, 3500, 2.5f},
-        {0xFFFFFF00u, 0x00000100u, 0.512f}, // 512 ms across the wrap
-        {0xFFFFFFFFu, 0x00000000u, 0.001f},
-    };
-    for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(frameSecondsBetween(c.start, c.now), c.seconds) << c.start << " " << c.now;
-    // The constant is the single-precision 0.001, widened: not the double 0.001.
-    EXPECT_EQ(frameSecondsBetween(0, 123456789),
-              static_cast<float>(123456789.0 * static_cast<double>(0.001f)));
-}
 
 TEST(Throttle, WaitsForTheChosenShareAndAtLeastTheMinimumPeriod) {
     struct Case {
@@ -61,6 +46,25 @@ TEST(Throttle, WaitsForTheChosenShareAndAtLeastTheMinimumPeriod) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(throttleWait(c.frameMs, c.usage), c.wait) << c.usage << " " << c.frameMs;
+}
+
+// A frame across a jump of the clock (the machine slept, the clock was set) waits as a frame of
+// the minimum period would; every frame a real one can take keeps its own wait.
+TEST(Throttle, AFrameAcrossAClockJumpWaitsAsAShortOne) {
+    const double threeDaysMs = 3 * 86400e3;
+    const double notANumber = std::nan("");
+    for (float usage : {1.0f, 0.9f, 0.5f, 0.1f}) {
+        const DWORD shortFrameWait = throttleWait(17.0, usage);
+        for (double measured : {threeDaysMs, 60001.0, -5.0, notANumber})
+            EXPECT_EQ(throttleWait(usableFrameMilliseconds(measured), usage), shortFrameWait)
+                << usage << " " << measured;
+        for (double measured : {0.0, 12.5, 20000.0, 60000.0})
+            EXPECT_EQ(throttleWait(usableFrameMilliseconds(measured), usage),
+                      throttleWait(measured, usage))
+                << usage << " " << measured;
+    }
+    EXPECT_EQ(throttleWait(usableFrameMilliseconds(threeDaysMs), 0.9f), 2u)
+        << "not the eight hours the three days' share would give";
 }
 
 // Frames are timed on a precise clock: a fraction of a millisecond counts toward the share, and
@@ -339,6 +343,28 @@ TEST_F(Frames, DepthIsClearedAfterTheSwapInsideTheNewRectanglesOnly) {
         EXPECT_NEAR(depthAt(p.x, p.y), p.depth, 1e-3) << p.x << "," << p.y; // a 16-bit buffer
     wglMakeCurrent(nullptr, nullptr);
     ReleaseDC(child, dc);
+}
+
+// The frame time is the precise counter's count since the end of the context's creation, read
+// exactly at any uptime and across the counter's wrap (a simulated counter of 10 MHz).
+TEST_F(Frames, FrameTimeFollowsThePreciseCounterThroughDaysOfUptime) {
+    constexpr int64_t perSecond = 10000000;
+    int64_t counter = INT64_MAX - 30 * perSecond; // the signed reading wraps 30 s in
+    object.setCounterSource({[&counter] { return counter; }, perSecond});
+    HWND child = makeChild(0);
+    ASSERT_NE(child, nullptr);
+    const int64_t base = INT64_MAX - 30 * perSecond;
+    EXPECT_EQ(object.timeBase(), base);
+
+    const double tickWrapSeconds = 4294967.296; // where the 32-bit tick's elapsed time wraps
+    for (double seconds : {0.5, 29.0, 31.0, 8 * 3600.0, 3 * 86400.0, 30 * 86400.0,
+                           tickWrapSeconds - 0.010, tickWrapSeconds + 0.007, 2e9}) {
+        const auto elapsed = static_cast<uint64_t>(std::llround(seconds * perSecond));
+        counter = static_cast<int64_t>(static_cast<uint64_t>(base) + elapsed);
+        object.renderFrame(child);
+        EXPECT_DOUBLE_EQ(object.frameTime(), seconds);
+    }
+    object.setCounterSource(performanceCounter()); // the simulated counter ends with this test
 }
 
 TEST_F(Frames, FrameTimeCountsFromTheContextsCreation) {

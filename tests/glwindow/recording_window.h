@@ -10,6 +10,13 @@
 #include "glwindow/basic_gl_window.h"
 #include "tests/support/pixels.h"
 
+// The precise counter's reading now.
+inline int64_t preciseCount() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
 class RecordingWindow : public BasicGLWindow {
 public:
     void resize(int32_t width, int32_t height) override {
@@ -30,7 +37,7 @@ public:
         calls.push_back("init");
         depthSeenByInit = readDepth(0, 0, 1, 1)[0];
         Sleep(initDelayMs);
-        initEndTick = GetTickCount();
+        initEndCount = preciseCount();
         return initResult;
     }
     bool shutdown() override {
@@ -53,7 +60,7 @@ public:
     PIXELFORMATDESCRIPTOR requested = {}; // what the window asked selectPixelFormat for
     float depthSeenByInit = -1.0f;        // the depth buffer as init finds it
     DWORD initDelayMs = 0;                // a slow init
-    DWORD initEndTick = 0;
+    int64_t initEndCount = 0;             // the precise counter as init returns
     std::function<void(DirtyRegion&)> onDraw;
 };
 

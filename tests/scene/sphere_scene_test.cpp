@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <GL/glu.h>
 
+#include "scene/frame_interval.h"
 #include "scene/sphere_scene.h"
 #include "scene/tessellation.h"
 #include "tests/support/gl_test_context.h"
@@ -33,7 +35,7 @@ struct ExpectedPose {
 };
 
 // Written per mode, from the rates each object is meant to have, rather than from a shared q.
-ExpectedPose expectedPose(const SceneSettings& s, float phase, float time, const StartAngles& a,
+ExpectedPose expectedPose(const SceneSettings& s, double phase, double time, const StartAngles& a,
                           int p) {
     ExpectedPose e;
     const double f = phase;
@@ -55,6 +57,14 @@ ExpectedPose expectedPose(const SceneSettings& s, float phase, float time, const
     e.hue = (s.cycleColors ? time / 2.0 : 60.0) + 2 * kPi * p / s.count;
     e.kind = s.mixed ? (p + s.shapeIndex) % 6 : s.shapeIndex;
     return e;
+}
+
+// Angles are the same rotation when they differ by whole turns.
+double degreesApart(double got, double want) {
+    return std::fabs(std::remainder(got - want, 360.0));
+}
+double radiansApart(double got, double want) {
+    return std::fabs(std::remainder(got - want, 2 * kPi));
 }
 
 // Column-major 4x4 matrices as OpenGL keeps them.
@@ -176,13 +186,17 @@ TEST(ObjectPose, MatchesTheIndependentModelInBothModes) {
                 SCOPED_TRACE(testing::Message()
                              << "count " << c.count << " concentric " << int(c.concentric)
                              << " phase " << phase << " p " << p);
-                EXPECT_FLOAT_EQ(got.orbitY, e.orbitY);
-                EXPECT_FLOAT_EQ(got.orbitZ, e.orbitZ);
-                EXPECT_FLOAT_EQ(got.orbitX, e.orbitX);
+                for (auto [gotAngle, wantAngle] : {std::pair<float, double>{got.orbitY, e.orbitY},
+                                                   {got.orbitZ, e.orbitZ},
+                                                   {got.orbitX, e.orbitX},
+                                                   {got.spinY, e.spinY},
+                                                   {got.spinZ, e.spinZ},
+                                                   {got.spinX, e.spinX}}) {
+                    EXPECT_GE(gotAngle, 0.0f);
+                    EXPECT_LT(gotAngle, 360.0f) << "within one turn";
+                    EXPECT_LT(degreesApart(gotAngle, wantAngle), 1e-4) << wantAngle;
+                }
                 EXPECT_FLOAT_EQ(got.orbitRadius, e.radius);
-                EXPECT_FLOAT_EQ(got.spinY, e.spinY);
-                EXPECT_FLOAT_EQ(got.spinZ, e.spinZ);
-                EXPECT_FLOAT_EQ(got.spinX, e.spinX);
                 EXPECT_FLOAT_EQ(got.hue, e.hue);
                 EXPECT_FLOAT_EQ(got.nestingScale, e.nesting);
                 EXPECT_EQ(got.size, s.size);
@@ -253,19 +267,88 @@ TEST(ColorFromHue, ExamplesAndTheUntouchedFourthFloat) {
 
 TEST(SceneClock, PhaseIntegratesVelocityWithoutAJump) {
     SphereScene scene;
-    EXPECT_EQ(scene.currentTime(), 0.0f);
-    EXPECT_EQ(scene.motionPhase(), 0.0f);
-    scene.advanceTime(2.0f); // first frame: the whole frame time at velocity 1.5
-    EXPECT_FLOAT_EQ(scene.motionPhase(), 3.0f);
-    EXPECT_EQ(scene.currentTime(), 2.0f);
+    EXPECT_EQ(scene.currentTime(), 0.0);
+    EXPECT_EQ(scene.motionPhase(), 0.0);
+    scene.advanceTime(2.0); // first frame: the whole frame time at velocity 1.5
+    EXPECT_DOUBLE_EQ(scene.motionPhase(), 3.0);
+    EXPECT_EQ(scene.currentTime(), 2.0);
     scene.setVelocity(4.0f);
-    scene.advanceTime(2.5f);
-    EXPECT_FLOAT_EQ(scene.motionPhase(), 5.0f) << "the new rate applies from this frame on";
-    scene.advanceTime(2.5f);
-    EXPECT_FLOAT_EQ(scene.motionPhase(), 5.0f) << "no time, no motion";
-    scene.advanceTime(12.5f); // a pause in frames: the whole difference
-    EXPECT_FLOAT_EQ(scene.motionPhase(), 45.0f);
-    EXPECT_EQ(scene.currentTime(), 12.5f);
+    scene.advanceTime(2.5);
+    EXPECT_DOUBLE_EQ(scene.motionPhase(), 5.0) << "the new rate applies from this frame on";
+    scene.advanceTime(2.5);
+    EXPECT_DOUBLE_EQ(scene.motionPhase(), 5.0) << "no time, no motion";
+    scene.advanceTime(12.5); // a pause in frames: the whole difference
+    EXPECT_DOUBLE_EQ(scene.motionPhase(), 45.0);
+    EXPECT_EQ(scene.currentTime(), 12.5);
+    EXPECT_DOUBLE_EQ(scene.colourTime(), 12.5);
+    scene.advanceTime(72.5); // a slow frame of 60 s at 4
+    EXPECT_DOUBLE_EQ(scene.motionPhase(), 285.0);
+    scene.advanceTime(102.5);
+    EXPECT_DOUBLE_EQ(scene.motionPhase(), 45.0) << "405, kept within one period";
+    EXPECT_NEAR(scene.colourTime(), std::fmod(102.5, 4 * kPi), 1e-12)
+        << "kept within the hue's period";
+}
+
+// Only an interval a real frame can take moves the clock by itself; anything else (a jump of
+// the clock, a frame time before the previous, not a number) moves it as one frame of 17 ms.
+TEST(SceneClock, IntervalsNoRealFrameCanTakeMoveAsOneShortFrame) {
+    struct Case {
+        double interval, used;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {0.0, 0.0},      {0.018, 0.018},    {20.0, 20.0},  {60.0, 60.0},
+        {60.001, 0.017}, {259200.0, 0.017}, {-0.5, 0.017}, {nan, 0.017},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(usableFrameInterval(c.interval), c.used) << c.interval;
+        SphereScene scene;
+        scene.setVelocity(2.0f);
+        scene.advanceTime(1.0);
+        scene.advanceTime(1.0 + c.interval);
+        EXPECT_NEAR(scene.motionPhase(), std::fmod(2.0 * (1.0 + c.used), 360.0), 1e-9)
+            << c.interval;
+        EXPECT_NEAR(scene.colourTime(), std::fmod(1.0 + c.used, 4 * kPi), 1e-9) << c.interval;
+    }
+}
+
+// For the same frame times, the first hour looks as it did: every angle of every object within
+// 0.01 degree (modulo a turn) and every hue within 1e-5 radian (modulo 2 pi) of the formulas
+// worked out without reduction, at 56 jittered frames a second.
+TEST(SceneClock, FirstHourPosesMatchTheUnreducedFormulas) {
+    for (uint8_t concentric : {0, 1}) {
+        SCOPED_TRACE(concentric ? "concentric" : "normal");
+        const SceneSettings s = settingsWith(20, concentric, 9, 1);
+        SphereScene scene;
+        scene.applyStoredSettings(s);
+        scene.setStartAngles({17.0f, 245.0f, 360.0f});
+        double phase = 0.0, time = 0.0, worstAngle = 0.0, worstHue = 0.0;
+        uint32_t jitter = 1u;
+        for (int frame = 1; time < 3600.0; ++frame) {
+            jitter = jitter * 1664525u + 1013904223u;
+            const double next = time + (1.0 + ((jitter >> 8) / 16777216.0 - 0.5) * 0.5) / 56.0;
+            phase += (next - time) * s.velocity;
+            time = next;
+            scene.advanceTime(time);
+            if (frame % 97 != 0)
+                continue;
+            for (int p = 0; p < s.count; ++p) {
+                const ObjectPose got =
+                    objectPose(s, scene.motionPhase(), scene.colourTime(), scene.startAngles(), p);
+                const ExpectedPose e = expectedPose(s, phase, time, scene.startAngles(), p);
+                for (auto [gotAngle, wantAngle] : {std::pair<float, double>{got.orbitY, e.orbitY},
+                                                   {got.orbitZ, e.orbitZ},
+                                                   {got.orbitX, e.orbitX},
+                                                   {got.spinY, e.spinY},
+                                                   {got.spinZ, e.spinZ},
+                                                   {got.spinX, e.spinX}})
+                    worstAngle = std::fmax(worstAngle, degreesApart(gotAngle, wantAngle));
+                worstHue = std::fmax(worstHue, radiansApart(got.hue, e.hue));
+            }
+        }
+        EXPECT_LT(worstAngle, 0.01);
+        EXPECT_LT(worstHue, 1e-5);
+    }
 }
 
 TEST(SceneClock, StartAnglesAreWholeDegrees) {
@@ -379,7 +462,7 @@ TEST_F(SceneGL, DrawFrameDrawsEveryObjectWithItsListAndPose) {
 
         for (int p = 0; p < c.count; ++p) {
             const ExpectedPose e =
-                expectedPose(s, scene.motionPhase(), scene.currentTime(), scene.startAngles(), p);
+                expectedPose(s, scene.motionPhase(), scene.colourTime(), scene.startAngles(), p);
             const DrawnObject& d = region.objects[p];
             EXPECT_EQ(d.kind, e.kind) << p;
             const Mat want = expectedModelView(e, s.size);

@@ -44,16 +44,14 @@ void BenchApp::startOwnClock() {
     clockStart_ = wallSeconds();
 }
 
-void BenchApp::advanceScene() {
-    scene.advanceTime(clockBase_ + static_cast<float>(wallSeconds() - clockStart_));
-}
+void BenchApp::advanceScene() { scene.advanceTime(clockBase_ + (wallSeconds() - clockStart_)); }
 
 template <typename PerObject> void BenchApp::forEachObject(PerObject perObject) {
     const SceneSettings& settings = scene.settingsRecord();
     const int objects = drawnObjectCount(settings.count);
     for (int p = 0; p < objects; ++p) {
         const ObjectPose pose =
-            objectPose(settings, scene.motionPhase(), scene.currentTime(), scene.startAngles(), p);
+            objectPose(settings, scene.motionPhase(), scene.colourTime(), scene.startAngles(), p);
         applyPose(pose);
         perObject(pose.kind);
     }

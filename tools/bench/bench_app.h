@@ -46,6 +46,6 @@ private:
     // Each shape's box with an empty display list: drawWithBounds then only computes the rectangle.
     ShapeList boundsOnlyShapes_[shapeKindCount];
     GLuint emptyList_ = 0;
-    float clockBase_ = 0.0f;
+    double clockBase_ = 0.0;
     double clockStart_ = 0.0;
 };
