@@ -833,4 +833,31 @@ TEST_F(Installer, InteractiveInstallWithTheSaverRunning) {
     }
 }
 
+// The uninstall wizard with the configuration open: the file goes at the next start, and the
+// wizard says so before its last page.
+TEST_F(Installer, InteractiveUninstallWithAnOpenConfigurationSaysItFinishesAtTheNextStart) {
+    ASSERT_TRUE(installSilently());
+    const std::string uninstaller = uninstallerPath();
+    SaverProcess configuration("/c", installedSaverPath());
+    ASSERT_NE(waitForProcessWindow(configuration.processId(), external::dialogClass,
+                                   external::configTitle, saverStartMs),
+              nullptr);
+    ProcessTree uninstall(textOf(queryRaw(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString")));
+    HWND wizard = waitForWizard(kUninstallTitle);
+    ASSERT_NE(wizard, nullptr) << "no uninstall window";
+    ASSERT_NE(waitForControl(wizard, "Also remove my Quellmara settings"), nullptr);
+    ASSERT_TRUE(pressMainButton(wizard));
+    HWND message = waitForMessage(kUninstallTitle, "removed when the computer restarts");
+    ASSERT_NE(message, nullptr) << "no word of the restart";
+    pressOk(message);
+    ASSERT_TRUE(pressMainButtonWhenItReads(wizard, "&Close"));
+    DWORD exitCode = 0;
+    ASSERT_TRUE(uninstall.waitForAll(kSetupMs, exitCode)) << wizardLeft(wizard);
+    EXPECT_EQ(exitCode, kRestartNeeded);
+    EXPECT_TRUE(configuration.running());
+    EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    EXPECT_FALSE(fileExists(uninstaller));
+    EXPECT_TRUE(isPending(installedSaverPath(), ""));
+}
+
 } // namespace
