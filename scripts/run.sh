@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # Builds the saver if needed and runs it under Wine. Arguments are the saver's own command line
-# (default /s, the full-screen saver; /c opens the configuration, /p <window> the preview), or
-# --window: the scene in a normal window instead (a developer's runner of the same scene).
-# With a display, the saver runs on it in this project's own Wine prefix, build/wineprefix, so
-# settings saved with /c are what /s shows. Without one, it runs on a private virtual display
-# until its window has drawn for a moment, and a screenshot of that role is saved.
+# (default /s, the full-screen saver; /c opens the configuration, /p [window] the preview: without
+# a window handle, into a stand-in control-panel window), or --window: the scene in a normal
+# window instead (a developer's runner of the same scene).
+# With a display, the saver runs on it in this project's own Wine prefix (build/wineprefix, or
+# QUELLMARA_PREFIX_DIR), so settings saved with /c are what /s shows. Without one, it runs on a
+# private virtual display until its window has drawn for a moment, and a screenshot of that role
+# is saved, only if the role ran.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUELLMARA_BUILD_DIR:-$root/build}
+panel_title="Screen saver preview" # the stand-in control panel's window (tools/preview_parent)
+
+say() { echo "run.sh: $*"; }
 
 # What the saver's exit code says (a Windows -1 shows as 255 in the shell).
-exit_meaning() {
+exit_meaning() { # status, role letter
   case $1 in
-    0) echo "closed normally (or Cancel in the configuration)" ;;
+    0) if [ "$2" = c ]; then echo "closed normally (or Cancel in the configuration)"
+       else echo "closed normally"; fi ;;
     1) echo "OK in the configuration: the settings are stored" ;;
     3) echo "ended by a fault" ;;
     255) echo "-1: the role did not run (an unknown argument, no window to draw into, or no dialog)" ;;
@@ -20,74 +26,168 @@ exit_meaning() {
   esac
 }
 
-# shellcheck source=scripts/build-tree.sh
-. "$root/scripts/build-tree.sh"
-build_tree_prepare
+# ---- Building ---------------------------------------------------------------------------------
+
+# Ninja's "[n/N] ..." lines as they come, on one line of a terminal; every line goes to the log.
+show_progress() { # log file
+  local line shown=""
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >>"$1"
+    [[ $line =~ ^\[[0-9]+/[0-9]+\] ]] || continue
+    if [ -t 1 ]; then printf '\r\033[K  %.100s' "$line"; else printf '  %s\n' "$line"; fi
+    shown=1
+  done
+  if [ -t 1 ] && [ -n "$shown" ]; then echo; fi
+}
+
+build_programs() { # target...
+  say "checking the packages this machine needs"
+  # shellcheck source=scripts/build-tree.sh
+  . "$root/scripts/build-tree.sh"
+  [ -f "$build/build.ninja" ] || say "configuring the build in $build (the first run only)"
+  build_tree_prepare
+  say "building $*"
+  local log="$build/run-build.log"
+  : >"$log"
+  if ! cmake --build "$build" --target "$@" 2>&1 | show_progress "$log"; then
+    cat "$log" >&2
+    echo "The build failed; its output is above and in $log." >&2
+    exit 1
+  fi
+}
+
+# ---- The stand-in control panel of the preview ------------------------------------------------
+
+panel_pid=""
+# Starts the panel in the current prefix and puts its window's handle in panel_handle.
+start_preview_parent() {
+  local out="$1"
+  wine "$build/quellmara_preview_parent.exe" </dev/null >"$out" 2>/dev/null &
+  panel_pid=$!
+  for _ in $(seq 300); do
+    [ -s "$out" ] && break
+    kill -0 "$panel_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  panel_handle=$(head -n1 "$out" | tr -d '\r')
+  if [ -z "$panel_handle" ]; then
+    echo "The stand-in control panel did not start." >&2
+    exit 1
+  fi
+  say "the preview draws into a stand-in control-panel window (\"$panel_title\", handle $panel_handle)"
+}
+
+stop_preview_parent() {
+  [ -n "$panel_pid" ] || return 0
+  kill "$panel_pid" 2>/dev/null || true
+  wait "$panel_pid" 2>/dev/null || true
+  panel_pid=""
+}
+
+# ---- What to run ------------------------------------------------------------------------------
+
 target=quellmara saver="$build/quellmara.scr" role=""
 if [ "${1:-}" = --window ]; then
   target=quellmara_window saver="$build/quellmara_window.exe" role=window
   shift
 fi
-if ! build_log=$(cmake --build "$build" --target "$target" 2>&1); then
-  echo "$build_log" >&2
-  echo "The build failed." >&2
-  exit 1
-fi
 [ -n "$role" ] || [ $# -gt 0 ] || set -- /s
+if [ -z "$role" ]; then
+  role=$(printf '%s' "${1#[-/]}" | cut -c1 | tr '[:upper:]' '[:lower:]')
+fi
+# "/p" alone: the run command provides the window.
+needs_panel=""
+if [ "$role" = p ] && [ $# -eq 1 ]; then
+  needs_panel=1
+fi
+programs=("$target")
+[ -z "$needs_panel" ] || programs+=(quellmara_preview_parent)
+build_programs "${programs[@]}"
+
+# ---- On the user's display ----------------------------------------------------------------------
 
 if [ -n "${DISPLAY:-}" ]; then
-  export WINEPREFIX=${QUELLMARA_WINEPREFIX:-$build/wineprefix}
+  export WINEPREFIX=${QUELLMARA_PREFIX_DIR:-$build/wineprefix}
   export WINEDEBUG=-all
   if [ ! -d "$WINEPREFIX" ]; then
+    say "making the Wine prefix $WINEPREFIX (the first run only)"
     mkdir -p "$WINEPREFIX"
     WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -i </dev/null >/dev/null 2>&1
   fi
+  if [ -n "$needs_panel" ]; then
+    trap stop_preview_parent EXIT
+    start_preview_parent "$build/preview-parent.out"
+    set -- "$1" "$panel_handle"
+    say "close that window to end the preview"
+  fi
+  say "starting $(basename "$saver")${*:+ $*} on $DISPLAY"
   set +e
   wine "$saver" "$@"
   status=$?
-  echo "$(basename "$saver")${*:+ $*} ended with exit code $status: $(exit_meaning "$status")"
+  set -e
+  echo "$(basename "$saver")${*:+ $*} ended with exit code $status: $(exit_meaning "$status" "$role")"
   exit $status
 fi
 
-# The window each role shows, by its title.
-if [ "$role" = window ]; then
-  title="OpenGL"
-else
-  role=$(printf '%s' "${1#[-/]}" | cut -c1 | tr '[:upper:]' '[:lower:]')
-  case $role in
-    c) title="Quellmara v1.2" ;;
-    s) title="Screen Saver" ;;
-    *) title="" ;;
-  esac
-fi
-shot="$build/screenshot-${role:-none}.png"
+# ---- On a private virtual display ---------------------------------------------------------------
 
+# The window each role shows, by its title.
+case $role in
+  window) title="OpenGL" ;;
+  c) title="Quellmara v1.2" ;;
+  s) title="Screen Saver" ;;
+  p) title=${needs_panel:+$panel_title} ;;
+  *) title="" ;;
+esac
+shot="$build/screenshot-${role:-none}.png"
+rm -f "$shot" # a picture of an earlier run is never this run's
+
+say "starting a virtual display and a Wine prefix"
 # shellcheck source=scripts/wine-session.sh
 . "$root/scripts/wine-session.sh"
 wine_session_start 1024x768
+trap 'stop_preview_parent; wine_session_stop' EXIT
+if [ -n "$needs_panel" ]; then
+  start_preview_parent "$WINE_SESSION_DIR/panel.out"
+  set -- "$1" "$panel_handle"
+fi
+say "starting $(basename "$saver")${*:+ $*} on the virtual display $DISPLAY"
 wine "$saver" "$@" </dev/null >/dev/null 2>&1 &
 saver_pid=$!
-if [ -n "$title" ]; then
-  # Up to 30 s for the window, then a moment for its first frames.
-  xdotool search --sync --onlyvisible --name "^${title}\$" >/dev/null 2>&1 &
-  finder=$!
+
+# True once the window with this title shows, within 30 s; false at once if the saver has ended.
+wait_for_window() {
   for _ in $(seq 300); do
-    kill -0 "$finder" 2>/dev/null || break
+    kill -0 "$saver_pid" 2>/dev/null || return 1
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && return 0
     sleep 0.1
   done
-  kill "$finder" 2>/dev/null || true
-  sleep 2
-else
-  sleep 6
+  return 1
+}
+window_shown=1
+if [ -n "$title" ]; then
+  wait_for_window "$title" || window_shown=""
 fi
-import -window root "$shot"
-# A key press ends the full-screen saver and closes the dialog, as it would for a user; the
-# runner's window is closed as a user closes it.
-if [ "$role" = window ]; then
-  xdotool key alt+F4 2>/dev/null || true
+# A moment for the first frames.
+sleep "$([ -n "$title" ] && echo 2 || echo 6)"
+
+if [ -n "$window_shown" ] && kill -0 "$saver_pid" 2>/dev/null; then
+  import -window root "$shot"
+  say "screenshot of the running role saved to $shot"
+  [ "$role" != p ] || say "under Wine a preview stays black: OpenGL drawn into a child window does not reach the X screen"
+  # A key press ends the full-screen saver and closes the dialog, as it would for a user; the
+  # runner's window is closed as a user closes it; a preview ends with its control panel.
+  case $role in
+    window) xdotool key alt+F4 2>/dev/null || true ;;
+    p) if [ -n "$needs_panel" ]; then stop_preview_parent; else xdotool key Escape 2>/dev/null || true; fi ;;
+    *) xdotool key Escape 2>/dev/null || true ;;
+  esac
+elif kill -0 "$saver_pid" 2>/dev/null; then
+  say "its window did not appear within 30 s: no screenshot"
 else
-  xdotool key Escape 2>/dev/null || true
+  say "the role ended before it showed anything: no screenshot"
 fi
+
 status=0
 for _ in $(seq 50); do
   kill -0 "$saver_pid" 2>/dev/null || break
@@ -96,9 +196,9 @@ done
 if kill -0 "$saver_pid" 2>/dev/null; then
   kill "$saver_pid" 2>/dev/null || true
   wait "$saver_pid" 2>/dev/null || true
-  echo "No display: the saver ran on a virtual display and was stopped; screenshot saved to $shot"
-else
-  wait "$saver_pid" 2>/dev/null || status=$?
-  echo "No display: the saver ran on a virtual display; screenshot saved to $shot"
-  echo "$(basename "$saver")${*:+ $*} ended with exit code $status: $(exit_meaning "$status")"
+  echo "No display: the saver ran on a virtual display and was stopped."
+  exit 0
 fi
+wait "$saver_pid" 2>/dev/null || status=$?
+echo "No display: $(basename "$saver")${*:+ $*} ended with exit code $status: $(exit_meaning "$status" "$role")"
+exit $status

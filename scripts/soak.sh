@@ -140,7 +140,7 @@ saver_found() { saver_pid=$(find_saver_pid); }
 
 saver_args=("/$role")
 if [ "$role" = p ]; then
-  wine "$programs/quellmara_preview_parent.exe" </dev/null >"$work/parent.out" 2>/dev/null &
+  wine "$build/quellmara_preview_parent.exe" </dev/null >"$work/parent.out" 2>/dev/null &
   parent_pid=$!
   wait_for $start_timeout_s test -s "$work/parent.out" ||
     { echo "soak: the preview's parent window did not appear" >&2; exit $bad_start; }

@@ -3,6 +3,9 @@
 # this run only, both stopped again when the calling script exits.
 #   wine_session_start [WIDTHxHEIGHT [LOGPIXELS]]   exports DISPLAY, WINEPREFIX, WINEDEBUG
 # LOGPIXELS, the display's dots per inch (96 is a scale of 100 %), is the user's setting.
+# From the environment, when given: QUELLMARA_DISPLAY (":N") is the display the private X server
+# takes instead of any free one; QUELLMARA_PREFIX_DIR is the Wine prefix to use instead of a
+# throwaway one, made when missing and kept at the end (the dots per inch go only into a new one).
 
 # shellcheck disable=SC2120 # callers pass the geometry only when they need another one
 wine_session_start() {
@@ -14,8 +17,10 @@ wine_session_start() {
   trap 'exit 130' INT
   trap 'exit 143' TERM
 
-  # -displayfd lets the server pick a free display number itself.
-  Xvfb -displayfd 3 -screen 0 "${geometry}x24" -nolisten tcp \
+  # -displayfd tells when the server is ready, and which display it took when none is named.
+  local named_display=()
+  [ -z "${QUELLMARA_DISPLAY:-}" ] || named_display=("$QUELLMARA_DISPLAY")
+  Xvfb "${named_display[@]}" -displayfd 3 -screen 0 "${geometry}x24" -nolisten tcp \
     3>"$WINE_SESSION_DIR/display" </dev/null >"$WINE_SESSION_DIR/xvfb.log" 2>&1 &
   WINE_SESSION_XVFB=$!
   local tries=0
@@ -28,7 +33,7 @@ wine_session_start() {
   done
   DISPLAY=":$(head -n1 "$WINE_SESSION_DIR/display")"
   export DISPLAY
-  export WINEPREFIX="$WINE_SESSION_DIR/prefix"
+  export WINEPREFIX="${QUELLMARA_PREFIX_DIR:-$WINE_SESSION_DIR/prefix}"
   export WINEDEBUG=-all
   export WINEARCH=win64
   # No downloads of Wine's browser or .NET engines while the prefix is made.
@@ -37,7 +42,7 @@ wine_session_start() {
   # Wine's service processes inherit the output of whoever starts them first; starting them
   # here, detached, keeps them from holding ctest's pipes open.
   mkdir -p "$WINEPREFIX"
-  [ -z "$logpixels" ] || wine_session_seed_logpixels "$logpixels"
+  [ -z "$logpixels" ] || [ -e "$WINEPREFIX/user.reg" ] || wine_session_seed_logpixels "$logpixels"
   wineserver -p </dev/null >/dev/null 2>&1
   wine wineboot -i </dev/null >/dev/null 2>&1
   unset WINEDLLOVERRIDES

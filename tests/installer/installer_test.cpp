@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/installer/fixtures/display_panel_record.h"
@@ -34,10 +35,15 @@ const char* const kUninstallKey =
 const char* const kScreenSaverValue = "SCRNSAVE.EXE";
 const char* const kScreenSaverActiveValue = "ScreenSaveActive";
 const char* const kOtherSaver = "C:\\windows\\system32\\ribbons.scr";
+// Where the system keeps what it renames and deletes at the next start.
+const char* const kSessionManagerKey = "System\\CurrentControlSet\\Control\\Session Manager";
+const char* const kPendingRenamesValue = "PendingFileRenameOperations";
 const char* const kSetupTitle = "Quellmara Setup";
 const char* const kUninstallTitle = "Quellmara Uninstall";
 
 constexpr DWORD kSetupMs = 60000;
+// What a silent run says by its exit code: done once the computer restarts.
+constexpr DWORD kRestartNeeded = 3010;
 constexpr DWORD kFirstFramesMs = 2000;
 
 // ---- Registry and files ----------------------------------------------------------------------
@@ -190,15 +196,93 @@ bool runToTheEnd(const std::string& commandLine) {
     return endsWell(program, commandLine);
 }
 
-bool installSilently() { return runToTheEnd(std::string("\"") + kSetupPath + "\" /S"); }
+// The exit code of the program and all it started; -1 when they did not end in time.
+DWORD exitCodeOfAll(const std::string& commandLine) {
+    ProcessTree program(commandLine);
+    DWORD exitCode = 0;
+    if (!program.started() || !program.waitForAll(kSetupMs, exitCode))
+        return static_cast<DWORD>(-1);
+    return exitCode;
+}
+
+const std::string kSilentSetup = std::string("\"") + kSetupPath + "\" /S";
+
+bool installSilently() { return runToTheEnd(kSilentSetup); }
 
 // The uninstall command that the system's list of programs offers for silent removal.
+std::string quietUninstallCommand() {
+    return textOf(queryRaw(HKEY_LOCAL_MACHINE, kUninstallKey, "QuietUninstallString"));
+}
+
 bool uninstallSilently() {
-    const std::string command =
-        textOf(queryRaw(HKEY_LOCAL_MACHINE, kUninstallKey, "QuietUninstallString"));
+    const std::string command = quietUninstallCommand();
     EXPECT_FALSE(quotedProgram(command).empty()) << command;
     return !quotedProgram(command).empty() && runToTheEnd(command);
 }
+
+// The system's list of renames due at the next start, each a file and its new name ("" when the
+// file is to be deleted), with the "\??\" prefix of each path taken off.
+using PendingRename = std::pair<std::string, std::string>;
+std::vector<PendingRename> pendingRenames() {
+    const RawValue value = queryRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenamesValue);
+    std::vector<std::string> texts;
+    std::string text;
+    for (const uint8_t byte : value.bytes) {
+        if (byte != 0) {
+            text += static_cast<char>(byte);
+            continue;
+        }
+        texts.push_back(text);
+        text.clear();
+    }
+    const auto path = [](std::string name) {
+        if (!name.empty() && name[0] == '!') // replace an existing file
+            name.erase(0, 1);
+        return name.rfind("\\??\\", 0) == 0 ? name.substr(4) : name;
+    };
+    std::vector<PendingRename> renames;
+    for (size_t i = 0; i + 1 < texts.size() && !texts[i].empty(); i += 2)
+        renames.push_back({path(texts[i]), path(texts[i + 1])});
+    return renames;
+}
+
+bool isPending(const std::string& file, const std::string& newName) {
+    for (const PendingRename& rename : pendingRenames())
+        if (lstrcmpiA(rename.first.c_str(), file.c_str()) == 0 &&
+            lstrcmpiA(rename.second.c_str(), newName.c_str()) == 0)
+            return true;
+    return false;
+}
+
+bool anyPendingFor(const std::string& file) {
+    for (const PendingRename& rename : pendingRenames())
+        if (lstrcmpiA(rename.first.c_str(), file.c_str()) == 0 ||
+            lstrcmpiA(rename.second.c_str(), file.c_str()) == 0)
+            return true;
+    return false;
+}
+
+// Another screen saver the user had chosen before: a file of its own in the temporary folder.
+class PreviousSaver {
+public:
+    PreviousSaver() {
+        char folder[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, folder);
+        path_ = std::string(folder) + "previous.scr";
+        HANDLE file =
+            CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+    }
+    ~PreviousSaver() { DeleteFileA(path_.c_str()); }
+    PreviousSaver(const PreviousSaver&) = delete;
+    PreviousSaver& operator=(const PreviousSaver&) = delete;
+    const std::string& path() const { return path_; }
+    bool exists() const { return fileExists(path_); }
+
+private:
+    std::string path_;
+};
 
 // ---- The fixture ---------------------------------------------------------------------------
 
@@ -230,6 +314,10 @@ private:
     ScopedRegistryValue screenSaverActive_{HKEY_CURRENT_USER, desktopKey, kScreenSaverActiveValue};
     ScopedRegistryValue params_{HKEY_CURRENT_USER, settingsKey, paramsValue};
     ScopedRegistryValue cpuUsage_{HKEY_CURRENT_USER, settingsKey, cpuUsageValue};
+    ScopedRegistryValue contactAddress_{HKEY_LOCAL_MACHINE, external::makerKey, ""};
+    // A restart that never comes here: what the tests schedule must not outlive them.
+    ScopedRegistryValue pendingRenames_{HKEY_LOCAL_MACHINE, kSessionManagerKey,
+                                        kPendingRenamesValue};
     // Any 24 bytes and any 4: the uninstaller must leave them as they are.
     const Bytes storedParams_ = {0x03, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00,
                                  0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
@@ -241,7 +329,8 @@ void expectListedAmongInstalledPrograms() {
     const std::map<std::string, RawValue> values = valuesOf(HKEY_LOCAL_MACHINE, kUninstallKey);
     std::vector<std::string> names;
     for (const auto& value : values)
-        names.push_back(value.first);
+        if (value.first.rfind("Previous", 0) != 0) // what the uninstaller gives back, if any
+            names.push_back(value.first);
     const std::vector<std::string> expectedNames = {
         "DisplayIcon", "DisplayName", "DisplayVersion",       "EstimatedSize",  "NoModify",
         "NoRepair",    "Publisher",   "QuietUninstallString", "UninstallString"};
@@ -347,6 +436,7 @@ TEST_F(Installer, TheInstalledScreenSaverStartsFullScreenAndDrawsObjects) {
 
 TEST_F(Installer, SilentUninstallRemovesWhatInstallAddedAndKeepsTheSettings) {
     storeSettings();
+    deleteRaw(HKEY_CURRENT_USER, desktopKey, kScreenSaverValue); // no screen saver to give back
     ASSERT_TRUE(installSilently());
     const std::string uninstaller = uninstallerPath();
     ASSERT_TRUE(uninstallSilently());
@@ -356,11 +446,13 @@ TEST_F(Installer, SilentUninstallRemovesWhatInstallAddedAndKeepsTheSettings) {
     expectSettingsKept();
 }
 
-TEST_F(Installer, SilentUninstallResetsTheScreenSaverOnlyWhenItIsStillThisOne) {
+// The user's screen saver after the uninstall: the one before the install when this one is
+// still chosen (by any spelling of its path), whatever the user chose since otherwise.
+TEST_F(Installer, SilentUninstallGivesBackThePreviousScreenSaverOnlyWhenThisOneIsStillChosen) {
     struct NamedCase {
         const char* name;
         std::string (*screenSaver)(); // read after the install: the short path needs the file
-        bool reset;
+        bool givenBack;
     };
     const NamedCase cases[] = {
         {"the installed path", [] { return installedSaverPath(); }, true},
@@ -382,21 +474,170 @@ TEST_F(Installer, SilentUninstallResetsTheScreenSaverOnlyWhenItIsStillThisOne) {
         {"a saver of the same name elsewhere",
          [] { return std::string("C:\\Savers\\") + external::saverFileName; }, false},
     };
+    const PreviousSaver previous;
+    ASSERT_TRUE(previous.exists());
     for (const NamedCase& c : cases) {
         SCOPED_TRACE(c.name);
+        setDesktopText(kScreenSaverValue, previous.path());
+        setDesktopText(kScreenSaverActiveValue, "1");
         ASSERT_TRUE(installSilently());
         const std::string named = c.screenSaver();
         ASSERT_FALSE(named.empty());
         setDesktopText(kScreenSaverValue, named);
+        setDesktopText(kScreenSaverActiveValue, "1");
         ASSERT_TRUE(uninstallSilently());
-        if (c.reset) {
-            EXPECT_EQ(desktopText(kScreenSaverValue), "<missing>") << named;
-            EXPECT_EQ(desktopText(kScreenSaverActiveValue), "0");
-        } else {
-            EXPECT_EQ(desktopText(kScreenSaverValue), named);
-            EXPECT_EQ(desktopText(kScreenSaverActiveValue), "1");
-        }
+        EXPECT_EQ(desktopText(kScreenSaverValue), c.givenBack ? previous.path() : named);
+        EXPECT_EQ(desktopText(kScreenSaverActiveValue), "1");
     }
+}
+
+// What the install replaced comes back as it was, and only where it can: a saver whose file has
+// gone since is not named again, and with none to give back screen saving is switched off.
+TEST_F(Installer, SilentUninstallGivesBackWhatTheInstallReplaced) {
+    struct BeforeCase {
+        const char* name;
+        bool previousNamed;
+        const char* active;
+        bool previousDeletedMeanwhile;
+        bool installTwice; // the second install finds this saver chosen and keeps the first's
+        std::string expectedSaver; // "previous" for the previous saver's path
+        const char* expectedActive;
+    };
+    const BeforeCase cases[] = {
+        {"screen saving on", true, "1", false, false, "previous", "1"},
+        {"screen saving off", true, "0", false, false, "previous", "0"},
+        {"installed twice", true, "1", false, true, "previous", "1"},
+        {"its file deleted since", true, "1", true, false, "<missing>", "0"},
+        {"no screen saver before", false, "1", false, false, "<missing>", "0"},
+    };
+    for (const BeforeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreviousSaver previous;
+        ASSERT_TRUE(previous.exists());
+        if (c.previousNamed)
+            setDesktopText(kScreenSaverValue, previous.path());
+        else
+            deleteRaw(HKEY_CURRENT_USER, desktopKey, kScreenSaverValue);
+        setDesktopText(kScreenSaverActiveValue, c.active);
+        ASSERT_TRUE(installSilently());
+        if (c.installTwice) {
+            ASSERT_TRUE(installSilently());
+        }
+        EXPECT_TRUE(sameText(desktopText(kScreenSaverValue), installedSaverPath()));
+        EXPECT_EQ(desktopText(kScreenSaverActiveValue), "1");
+        if (c.previousDeletedMeanwhile) {
+            ASSERT_TRUE(DeleteFileA(previous.path().c_str()));
+        }
+        ASSERT_TRUE(uninstallSilently());
+        EXPECT_EQ(desktopText(kScreenSaverValue),
+                  c.expectedSaver == "previous" ? previous.path() : c.expectedSaver);
+        EXPECT_EQ(desktopText(kScreenSaverActiveValue), c.expectedActive);
+    }
+}
+
+// The command the README gives for a silent uninstall ends only when all is done, and leaves no
+// copy of the uninstaller in the temporary folder.
+TEST_F(Installer, TheReadmesSilentUninstallWaitsForTheEndAndLeavesNoTemporaryCopy) {
+    ASSERT_TRUE(installSilently());
+    const std::string uninstaller = uninstallerPath();
+    const std::string folder = folderOf(uninstaller);
+    char temporary[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temporary);
+    const auto temporaryCopies = [&] {
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((std::string(temporary) + "~nsu*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return 0;
+        int count = 1;
+        while (FindNextFileA(search, &found))
+            ++count;
+        FindClose(search);
+        return count;
+    };
+    const int copiesBefore = temporaryCopies();
+
+    // As a script runs it: cmd waits for the uninstaller alone, not for what it starts.
+    SaverProcess cmd("/c start /wait \"\" \"" + uninstaller + "\" /S _?=" + folder,
+                     systemFolder() + "\\cmd.exe");
+    ASSERT_TRUE(cmd.started());
+    DWORD exitCode = 1;
+    ASSERT_TRUE(cmd.waitForExit(kSetupMs, exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_FALSE(fileExists(installedSaverPath()));
+    EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    EXPECT_EQ(temporaryCopies(), copiesBefore);
+    // The README's second line: the uninstaller cannot remove the file it runs from.
+    EXPECT_TRUE(DeleteFileA(uninstaller.c_str())) << uninstaller;
+    EXPECT_TRUE(RemoveDirectoryA(folder.c_str())) << folder;
+}
+
+// ---- A saver that runs while the installer or the uninstaller works -------------------------
+
+// The installed file with a byte more than the built one, so that a replaced file shows.
+bool putEarlierSaver() {
+    const std::string earlier = fileBytes(saverFilePath()) + "x";
+    HANDLE file = CreateFileA(installedSaverPath().c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool done =
+        WriteFile(file, earlier.data(), static_cast<DWORD>(earlier.size()), &written, nullptr) &&
+        written == earlier.size();
+    CloseHandle(file);
+    return done;
+}
+
+HWND waitForFullScreenSaver(const SaverProcess& saver) {
+    return waitForProcessWindow(saver.processId(), external::saverClass, external::fullScreenTitle,
+                                saverStartMs);
+}
+
+TEST_F(Installer, SilentRunsCloseARunningFullScreenSaverAndDoTheirWork) {
+    ASSERT_TRUE(installSilently());
+    ASSERT_TRUE(putEarlierSaver());
+    {
+        SaverProcess saver("/s", installedSaverPath());
+        ASSERT_NE(waitForFullScreenSaver(saver), nullptr);
+        EXPECT_EQ(exitCodeOfAll(kSilentSetup), 0u);
+        EXPECT_TRUE(exitsWith(saver, 0)) << "closed as on any input";
+        expectSaverInstalled();
+        expectListedAmongInstalledPrograms();
+    }
+    const std::string uninstaller = uninstallerPath();
+    SaverProcess saver("/s", installedSaverPath());
+    ASSERT_NE(waitForFullScreenSaver(saver), nullptr);
+    EXPECT_EQ(exitCodeOfAll(quietUninstallCommand()), 0u);
+    EXPECT_TRUE(exitsWith(saver, 0));
+    expectNothingInstalledLeft(uninstaller);
+    EXPECT_FALSE(anyPendingFor(installedSaverPath())) << "nothing of it is left for a restart";
+}
+
+// An open configuration is the user's to close: the file it holds is replaced or removed at the
+// next start, and the exit code says so.
+TEST_F(Installer, SilentRunsLeaveAnOpenConfigurationAndFinishAtTheNextStart) {
+    ASSERT_TRUE(installSilently());
+    ASSERT_TRUE(putEarlierSaver());
+    SaverProcess configuration("/c", installedSaverPath());
+    ASSERT_NE(waitForProcessWindow(configuration.processId(), external::dialogClass,
+                                   external::configTitle, saverStartMs),
+              nullptr);
+
+    EXPECT_EQ(exitCodeOfAll(kSilentSetup), kRestartNeeded);
+    EXPECT_TRUE(configuration.running());
+    expectListedAmongInstalledPrograms();
+    const std::string uninstaller = uninstallerPath();
+    // The new file waits beside the uninstaller.
+    const std::string waiting = folderOf(uninstaller) + "\\" + external::saverFileName;
+    EXPECT_TRUE(fileBytes(waiting) == fileBytes(saverFilePath()));
+    EXPECT_TRUE(isPending(waiting, installedSaverPath()));
+
+    EXPECT_EQ(exitCodeOfAll(quietUninstallCommand()), kRestartNeeded);
+    EXPECT_TRUE(configuration.running());
+    EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    EXPECT_FALSE(fileExists(uninstaller));
+    EXPECT_FALSE(fileExists(waiting));
+    EXPECT_TRUE(isPending(installedSaverPath(), "")) << "deleted at the next start";
 }
 
 TEST_F(Installer, InstallingAgainReplacesTheEarlierInstall) {
@@ -472,11 +713,38 @@ TEST_F(Installer, InteractiveInstallDoesWhatItsTwoOptionsSay) {
     display_panel_record::record.clear();
 }
 
-TEST_F(Installer, InteractiveUninstallRemovesTheSettingsOnlyWhenAsked) {
-    for (const bool removeSettings : {false, true}) {
-        SCOPED_TRACE(removeSettings ? "asked to remove the settings" : "left unchecked");
+// The wizard gives back the screen saver the install replaced as the silent run does, and the
+// settings go only when asked: the maker's keys with them when nothing else of the maker's is left.
+TEST_F(Installer, InteractiveUninstallGivesBackTheScreenSaverAndRemovesTheSettingsOnlyWhenAsked) {
+    struct UninstallCase {
+        const char* name;
+        bool removeSettings;
+        bool anotherSaverChosenSince;
+        bool anotherProductOfTheMakers;
+    };
+    const UninstallCase cases[] = {
+        {"settings kept", false, false, false},
+        {"settings removed, another saver chosen since", true, true, false},
+        {"settings removed, another product of the maker's", true, false, true},
+    };
+    const std::string otherProductKey = std::string(external::makerKey) + "\\Other";
+    const std::string contactAddress = "someone@example.com";
+    const PreviousSaver previous;
+    for (const UninstallCase& c : cases) {
+        SCOPED_TRACE(c.name);
         storeSettings();
+        setDesktopText(kScreenSaverValue, previous.path());
         ASSERT_TRUE(installSilently());
+        // What the saver stores for every user when its configuration first opens.
+        setRaw(HKEY_LOCAL_MACHINE, external::makerKey, "", REG_BINARY,
+               textWithZero(contactAddress));
+        if (c.anotherProductOfTheMakers) {
+            setRaw(HKEY_CURRENT_USER, otherProductKey, "a", REG_SZ, textWithZero("b"));
+            setRaw(HKEY_LOCAL_MACHINE, otherProductKey, "a", REG_SZ, textWithZero("b"));
+        }
+        if (c.anotherSaverChosenSince)
+            setDesktopText(kScreenSaverValue, kOtherSaver);
+
         const std::string uninstaller = uninstallerPath();
         ProcessTree uninstall(
             textOf(queryRaw(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString")));
@@ -485,17 +753,111 @@ TEST_F(Installer, InteractiveUninstallRemovesTheSettingsOnlyWhenAsked) {
         HWND option = waitForControl(wizard, "Also remove my Quellmara settings");
         ASSERT_NE(option, nullptr);
         EXPECT_FALSE(isChecked(option)) << "settings are kept unless the user asks";
-        ASSERT_TRUE(setChecked(option, removeSettings));
+        ASSERT_TRUE(setChecked(option, c.removeSettings));
         ASSERT_TRUE(pressMainButton(wizard));
         ASSERT_TRUE(pressMainButtonWhenItReads(wizard, "&Close"));
         ASSERT_TRUE(endsWell(uninstall, "the uninstall wizard")) << wizardLeft(wizard);
 
         expectNothingInstalledLeft(uninstaller);
-        if (removeSettings)
-            EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, settingsKey));
-        else
+        EXPECT_EQ(desktopText(kScreenSaverValue),
+                  c.anotherSaverChosenSince ? kOtherSaver : previous.path());
+        if (!c.removeSettings) {
             expectSettingsKept();
+            EXPECT_TRUE(queryRaw(HKEY_LOCAL_MACHINE, external::makerKey, "").present);
+        } else if (c.anotherProductOfTheMakers) {
+            EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, settingsKey));
+            EXPECT_TRUE(queryRaw(HKEY_CURRENT_USER, otherProductKey, "a").present);
+            EXPECT_TRUE(queryRaw(HKEY_LOCAL_MACHINE, external::makerKey, "").bytes ==
+                        textWithZero(contactAddress));
+            EXPECT_TRUE(queryRaw(HKEY_LOCAL_MACHINE, otherProductKey, "a").present);
+        } else {
+            EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, external::makerKey));
+            EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, external::makerKey));
+        }
+        RegDeleteTreeA(HKEY_CURRENT_USER, otherProductKey.c_str());
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, otherProductKey.c_str());
     }
+}
+
+// A saver that starts while the wizard waits on its first page: a full-screen one is closed and
+// its file replaced; an open configuration stays, and the last page says that the file is
+// replaced at the next start.
+TEST_F(Installer, InteractiveInstallWithTheSaverRunning) {
+    struct RunningCase {
+        const char* role;
+        const char* windowClass;
+        const char* windowTitle;
+        bool closed;
+    };
+    const RunningCase cases[] = {
+        {"/s", external::saverClass, external::fullScreenTitle, true},
+        {"/c", external::dialogClass, external::configTitle, false},
+    };
+    for (const RunningCase& c : cases) {
+        SCOPED_TRACE(c.role);
+        ASSERT_TRUE(installSilently());
+        ASSERT_TRUE(putEarlierSaver());
+        ProcessTree setup(std::string("\"") + kSetupPath + "\"");
+        HWND wizard = waitForWizard(kSetupTitle);
+        ASSERT_NE(wizard, nullptr) << "no setup window";
+        ASSERT_NE(waitForControl(wizard, "Use Quellmara as my screen saver"), nullptr);
+        SaverProcess saver(c.role, installedSaverPath());
+        ASSERT_NE(
+            waitForProcessWindow(saver.processId(), c.windowClass, c.windowTitle, saverStartMs),
+            nullptr);
+        ASSERT_TRUE(pressMainButton(wizard));
+        if (c.closed) {
+            HWND openSettings = waitForControl(wizard, "Open the screen-saver settings");
+            ASSERT_NE(openSettings, nullptr);
+            ASSERT_TRUE(setChecked(openSettings, false));
+        } else {
+            HWND later = waitForControl(wizard, "I want to manually reboot later");
+            ASSERT_NE(later, nullptr) << "the last page offers a restart";
+            EXPECT_TRUE(isChecked(later)) << "the user restarts when ready";
+        }
+        ASSERT_TRUE(pressMainButtonWhenItReads(wizard, "&Finish"));
+        DWORD exitCode = 1;
+        ASSERT_TRUE(setup.waitForAll(kSetupMs, exitCode)) << wizardLeft(wizard);
+        if (c.closed) {
+            EXPECT_EQ(exitCode, 0u);
+            EXPECT_TRUE(exitsWith(saver, 0));
+            expectSaverInstalled();
+        } else {
+            EXPECT_EQ(exitCode, kRestartNeeded);
+            EXPECT_TRUE(saver.running());
+            EXPECT_TRUE(isPending(folderOf(uninstallerPath()) + "\\" + external::saverFileName,
+                                  installedSaverPath()));
+        }
+        expectListedAmongInstalledPrograms();
+        removeAnyInstall();
+    }
+}
+
+// The uninstall wizard with the configuration open: the file goes at the next start, and the
+// wizard says so before its last page.
+TEST_F(Installer, InteractiveUninstallWithAnOpenConfigurationSaysItFinishesAtTheNextStart) {
+    ASSERT_TRUE(installSilently());
+    const std::string uninstaller = uninstallerPath();
+    SaverProcess configuration("/c", installedSaverPath());
+    ASSERT_NE(waitForProcessWindow(configuration.processId(), external::dialogClass,
+                                   external::configTitle, saverStartMs),
+              nullptr);
+    ProcessTree uninstall(textOf(queryRaw(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString")));
+    HWND wizard = waitForWizard(kUninstallTitle);
+    ASSERT_NE(wizard, nullptr) << "no uninstall window";
+    ASSERT_NE(waitForControl(wizard, "Also remove my Quellmara settings"), nullptr);
+    ASSERT_TRUE(pressMainButton(wizard));
+    HWND message = waitForMessage(kUninstallTitle, "removed when the computer restarts");
+    ASSERT_NE(message, nullptr) << "no word of the restart";
+    pressOk(message);
+    ASSERT_TRUE(pressMainButtonWhenItReads(wizard, "&Close"));
+    DWORD exitCode = 0;
+    ASSERT_TRUE(uninstall.waitForAll(kSetupMs, exitCode)) << wizardLeft(wizard);
+    EXPECT_EQ(exitCode, kRestartNeeded);
+    EXPECT_TRUE(configuration.running());
+    EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    EXPECT_FALSE(fileExists(uninstaller));
+    EXPECT_TRUE(isPending(installedSaverPath(), ""));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "tests/support/saver_process.h"
 #include "tests/support/test_window.h"
 #include "tests/support/waiting.h"
+#include "tools/preview_parent/preview_parent_window.h"
 
 namespace {
 
@@ -388,7 +389,7 @@ TEST(SaverRolesPreview, EndsWhenItsParentsProcessIsKilled) {
     SaverProcess panel("", PREVIEW_PARENT_PATH);
     ASSERT_TRUE(panel.started());
     HWND parent =
-        waitForProcessWindow(panel.processId(), TestWindow::className, nullptr, saverStartMs);
+        waitForProcessWindow(panel.processId(), preview_parent::windowClass, nullptr, saverStartMs);
     ASSERT_NE(parent, nullptr);
     SaverProcess saver(argumentsFor("/p", parent));
     ASSERT_NE(waitForPreview(parent), nullptr);

@@ -9,6 +9,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 scaled_logpixels=144
 geometry=1600x900 # not the other sessions' size, so that no size is right by chance
 
+# Its own display and prefix even when the caller names them for the other tests' session.
+unset QUELLMARA_DISPLAY QUELLMARA_PREFIX_DIR
 # shellcheck source=scripts/wine-session.sh
 . "$root/scripts/wine-session.sh"
 wine_session_start "$geometry" "$scaled_logpixels"

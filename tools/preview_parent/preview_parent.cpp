@@ -1,17 +1,20 @@
-// Stands in for the display control panel during a soak of the preview: a small top-level window
-// whose handle, printed in decimal on the first line, goes on the saver's "/p" command line. It
-// stays until it is closed or its process is ended.
+// Stands in for the display control panel, whose preview monitor a saver draws into with "/p":
+// a small top-level window whose handle, printed in decimal on the first line of the output, goes
+// on the saver's command line. Used by the soak, the tests and the run command. It stays until it
+// is closed or its process is ended.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
+
+#include "tools/preview_parent/preview_parent_window.h"
 
 namespace {
 
 // About the size of the preview monitor in the system's display settings.
 constexpr int previewWidth = 152;
 constexpr int previewHeight = 112;
-constexpr const char* parentClassName = "QuellmaraSoakPreviewParent";
+constexpr DWORD windowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
 
 LRESULT CALLBACK parentProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam) {
     if (message == WM_DESTROY) {
@@ -25,12 +28,16 @@ HWND createParent(HINSTANCE instance) {
     WNDCLASSA wc = {};
     wc.lpfnWndProc = parentProc;
     wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-    wc.lpszClassName = parentClassName;
+    wc.lpszClassName = preview_parent::windowClass;
     if (!RegisterClassA(&wc))
         return nullptr;
-    return CreateWindowA(parentClassName, "Soak preview parent", WS_POPUP | WS_VISIBLE, 0, 0,
-                         previewWidth, previewHeight, nullptr, nullptr, instance, nullptr);
+    RECT frame = {0, 0, previewWidth, previewHeight};
+    AdjustWindowRect(&frame, windowStyle, FALSE);
+    return CreateWindowA(preview_parent::windowClass, preview_parent::windowTitle, windowStyle,
+                         CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                         frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
 }
 
 } // namespace
