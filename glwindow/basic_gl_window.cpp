@@ -10,6 +10,7 @@ namespace {
 
 constexpr unsigned cubeEdge = 1;
 constexpr float cubeDegreesPerSecond = 30.0f;
+constexpr UINT millisecondsPerSecond = 1000;
 
 // Each face of the cube: its outward normal and its four corners.
 void issueCubeFaces(float half) {
@@ -112,11 +113,13 @@ void BasicGLWindow::handleSize(HWND window, WPARAM sizeType, unsigned width, uns
 
 // ---- Timer ---------------------------------------------------------------------------------
 
+UINT timerPeriodMs(unsigned framesPerSecond) { return millisecondsPerSecond / framesPerSecond; }
+
 void BasicGLWindow::startTimer(HWND window, unsigned framesPerSecond) {
     if (timerId_ != 0 || framesPerSecond == 0)
         return;
     startTick_ = GetTickCount();
-    timerId_ = SetTimer(window, frameTimerId, 1000 / framesPerSecond, nullptr);
+    timerId_ = SetTimer(window, frameTimerId, timerPeriodMs(framesPerSecond), nullptr);
 }
 
 void BasicGLWindow::stopTimer(HWND window) {

@@ -98,6 +98,8 @@ constexpr float defaultCpuUsage = 0.9f;
 // The frame timer's id and frame rate as every caller uses them.
 constexpr UINT_PTR frameTimerId = 1;
 constexpr unsigned previewFramesPerSecond = 24;
+// The frame timer's period for a frame rate: whole milliseconds, truncated (24 a second: 41 ms).
+UINT timerPeriodMs(unsigned framesPerSecond);
 
 // A window with a parent (a preview) or an owner draws on its timer and never waits; one with
 // neither (the full-screen saver) draws on every paint message and waits as its share demands.
