@@ -31,7 +31,6 @@ constexpr double nestingStep = 0.7; // concentric object p is (count - 0.7 p) / 
 // Colours. Hues are radians, unlike every other angle here (those are degrees for glRotatef).
 constexpr double hueRate = 0.5;   // radians per second of frame time, when colours cycle
 constexpr double fixedHue = 60.0; // radians, when they do not
-constexpr double fullTurn = 6.283185307179586; // the objects' hues spread over one turn
 
 constexpr int startAngleRange = 32767;
 
@@ -176,12 +175,7 @@ void SphereScene::drawFrame(float frameTime, RectCollector& region) {
         rebuildLists_ = 0;
     }
     advanceTime(frameTime);
-    const int objects = drawnObjectCount(settings_.count);
-    for (int p = 0; p < objects; ++p) {
-        const ObjectPose pose = objectPose(settings_, motionPhase_, currentTime_, startAngles_, p);
-        applyPose(pose);
-        shapeLists_[pose.kind].drawWithBounds(region);
-    }
+    forEachPosedObject([&](int kind) { shapeLists_[kind].drawWithBounds(region); });
 }
 
 void SphereScene::shutdown() {

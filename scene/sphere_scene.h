@@ -51,6 +51,9 @@ public:
     void drawFrame(float frameTime, RectCollector& region);
     void shutdown();
     void advanceTime(float frameTime);
+    // A frame's pose loop: each drawn object's pose applied, then perObject(its shape kind).
+    // drawFrame draws through it, and the benchmark times its passes through it.
+    template <typename PerObject> void forEachPosedObject(PerObject perObject) const;
 
     float currentTime() const { return currentTime_; }
     float motionPhase() const { return motionPhase_; }
@@ -84,3 +87,12 @@ private:
     float motionPhase_;
     StartAngles startAngles_;
 };
+
+template <typename PerObject> void SphereScene::forEachPosedObject(PerObject perObject) const {
+    const int objects = drawnObjectCount(settings_.count);
+    for (int p = 0; p < objects; ++p) {
+        const ObjectPose pose = objectPose(settings_, motionPhase_, currentTime_, startAngles_, p);
+        applyPose(pose);
+        perObject(pose.kind);
+    }
+}
