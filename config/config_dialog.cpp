@@ -100,7 +100,8 @@ template <typename T, size_t N> void fillCombo(HWND dialog, int id, const T (&en
         SendDlgItemMessageA(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(textOf(entry)));
 }
 
-void selectEntry(HWND dialog, int id, int index) {
+// An index that is none of the list's entries leaves it without a selection.
+void selectEntry(HWND dialog, int id, int64_t index) {
     SendDlgItemMessageA(dialog, id, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
@@ -113,7 +114,8 @@ int changedSelection(HWND dialog, int id, int code, int entries) {
     return (i >= 0 && i < entries) ? i : -1;
 }
 
-int detailIndexOf(int32_t detail) { return static_cast<int>(detail - minDetail); }
+// 64-bit: a stored detail near the int limits must not overflow.
+int64_t detailIndexOf(int32_t detail) { return static_cast<int64_t>(detail) - minDetail; }
 int32_t detailAt(int index) { return index + minDetail; }
 
 void createPreview(BasicGLWindow& app, HWND dialog) {
