@@ -4,7 +4,7 @@
 // full-screen saver on input posts WM_CLOSE; the close is carried out, or refused while the
 // 95/98/Me saver password is not given, when it comes back through the same chain.
 //
-// Which stage answers which message ("-": passed on):
+// Which stage answers which message ("-": nothing of its own):
 //   message       saverWindowProc               BasicGLWindow::saverProc      defaultSaverProc
 //   WM_CREATE     input context off; full       the context; a preview's      -
 //                 screen: cursor hidden         timer
