@@ -4,7 +4,6 @@
 #include <mapi.h>
 #include <richedit.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -24,7 +23,12 @@ const char* const shapeChoices[] = {
     "- Mixed 3 -",        "- Mixed 4 -",
     "- Mixed 5 -",        "- Mixed 6 -",
 };
-const char* const countChoices[] = {"1", "2", "3", "4", "5", "7", "10", "20"};
+struct CountChoice {
+    const char* text;
+    int32_t count;
+};
+const CountChoice countChoices[] = {{"1", 1}, {"2", 2}, {"3", 3},   {"4", 4},
+                                    {"5", 5}, {"7", 7}, {"10", 10}, {"20", 20}};
 const char* const detailChoices[] = {"Minimum", "Low", "Medium", "High", "Maximum"};
 
 struct ProcessorUsageChoice {
@@ -37,7 +41,7 @@ const ProcessorUsageChoice processorUsageChoices[] = {
     {"Heavy", 0.75f},
     {"Normal (up to 50%)", 0.5f},
     {"Moderate", 0.25f},
-    {"Lightweight (up to 10%)", 0.1f},
+    {"Lightweight (up to 10%)", smallestOfferedCpuUsage},
 };
 
 const char* const aboutTitleLine = "OpenGL based Screen Saver";
@@ -86,15 +90,33 @@ Box boxInPixels(HWND dialog, Box units) {
     return Box{r.left, r.top, r.right, r.bottom};
 }
 
-void fillCombo(HWND dialog, int id, const char* const* texts, int count) {
+// The entries' texts, from a list of texts or of choices that carry theirs.
+const char* textOf(const char* text) { return text; }
+template <typename Choice> const char* textOf(const Choice& choice) { return choice.text; }
+
+template <typename T, size_t N> void fillCombo(HWND dialog, int id, const T (&entries)[N]) {
     SendDlgItemMessageA(dialog, id, CB_RESETCONTENT, 0, 0);
-    for (int i = 0; i < count; ++i)
-        SendDlgItemMessageA(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(texts[i]));
+    for (const T& entry : entries)
+        SendDlgItemMessageA(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(textOf(entry)));
 }
 
-int selectedIndex(HWND dialog, int id) {
-    return static_cast<int>(SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0));
+// An index that is none of the list's entries leaves it without a selection.
+void selectEntry(HWND dialog, int id, int64_t index) {
+    SendDlgItemMessageA(dialog, id, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
+
+// The entry a list's change notification selected; -1 for any other notification or when the
+// selection is none of the list's `entries` entries.
+int changedSelection(HWND dialog, int id, int code, int entries) {
+    if (code != CBN_SELCHANGE)
+        return -1;
+    const int i = static_cast<int>(SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0));
+    return (i >= 0 && i < entries) ? i : -1;
+}
+
+// 64-bit: a stored detail near the int limits must not overflow.
+int64_t detailIndexOf(int32_t detail) { return static_cast<int64_t>(detail) - minDetail; }
+int32_t detailAt(int index) { return index + minDetail; }
 
 void createPreview(BasicGLWindow& app, HWND dialog) {
     const Box b = boxBetween(dialog, previewCorners);
@@ -110,33 +132,27 @@ void createPreview(BasicGLWindow& app, HWND dialog) {
 }
 
 void fillChoices(const BasicGLWindow& app, const SceneSettings& s, HWND dialog) {
-    fillCombo(dialog, IDC_SHAPE_COMBO, shapeChoices, countOf(shapeChoices));
-    SendDlgItemMessageA(dialog, IDC_SHAPE_COMBO, CB_SETCURSEL, static_cast<WPARAM>(s.shapeIndex),
-                        0);
+    fillCombo(dialog, IDC_SHAPE_COMBO, shapeChoices);
+    selectEntry(dialog, IDC_SHAPE_COMBO, s.shapeIndex);
 
-    fillCombo(dialog, IDC_COUNT_COMBO, countChoices, countOf(countChoices));
+    fillCombo(dialog, IDC_COUNT_COMBO, countChoices);
     for (int i = 0; i < countOf(countChoices); ++i) {
-        if (std::atoi(countChoices[i]) == s.count) {
-            SendDlgItemMessageA(dialog, IDC_COUNT_COMBO, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        if (countChoices[i].count == s.count) {
+            selectEntry(dialog, IDC_COUNT_COMBO, i);
             break;
         }
     }
 
-    fillCombo(dialog, IDC_DETAIL_COMBO, detailChoices, countOf(detailChoices));
-    SendDlgItemMessageA(dialog, IDC_DETAIL_COMBO, CB_SETCURSEL, static_cast<WPARAM>(s.detail - 1),
-                        0);
+    fillCombo(dialog, IDC_DETAIL_COMBO, detailChoices);
+    selectEntry(dialog, IDC_DETAIL_COMBO, detailIndexOf(s.detail));
 
-    SendDlgItemMessageA(dialog, IDC_PROCESSOR_COMBO, CB_RESETCONTENT, 0, 0);
-    int processorSelection = -1;
+    fillCombo(dialog, IDC_PROCESSOR_COMBO, processorUsageChoices);
     for (int i = 0; i < countOf(processorUsageChoices); ++i) {
-        SendDlgItemMessageA(dialog, IDC_PROCESSOR_COMBO, CB_ADDSTRING, 0,
-                            reinterpret_cast<LPARAM>(processorUsageChoices[i].text));
-        if (processorSelection < 0 && processorUsageChoices[i].cpuUsage == app.cpuUsage())
-            processorSelection = i;
+        if (processorUsageChoices[i].cpuUsage == app.cpuUsage()) {
+            selectEntry(dialog, IDC_PROCESSOR_COMBO, i);
+            break;
+        }
     }
-    if (processorSelection >= 0)
-        SendDlgItemMessageA(dialog, IDC_PROCESSOR_COMBO, CB_SETCURSEL,
-                            static_cast<WPARAM>(processorSelection), 0);
 
     SendDlgItemMessageA(dialog, IDC_CONCENTRIC_BOX, BM_SETCHECK, s.concentric ? 1 : 0, 0);
     SendDlgItemMessageA(dialog, IDC_CYCLE_COLORS_BOX, BM_SETCHECK, s.cycleColors ? 1 : 0, 0);
@@ -185,7 +201,8 @@ INT_PTR initDialog(BasicGLWindow& app, const SphereScene& scene, HWND dialog) {
         centerWindowIn(dialog, GetDesktopWindow());
     createPreview(app, dialog);
     fillChoices(app, scene.settingsRecord(), dialog);
-    app.startTimer(state.previewWindow, previewFramesPerSecond);
+    if (state.previewWindow) // without it there is nothing to draw on a timer
+        app.startTimer(state.previewWindow, previewFramesPerSecond);
     state.contactAddress = loadContactAddress();
     createAboutText(dialog);
     return 0; // no control takes the focus
@@ -202,51 +219,85 @@ void closeDialog(HWND dialog, INT_PTR result) {
     EndDialog(dialog, result);
 }
 
+// ---- One handler per control: 1 when it acted on the notification, else 0 -------------------
+
+INT_PTR onShapeList(SphereScene& scene, HWND dialog, int code) {
+    const int i = changedSelection(dialog, IDC_SHAPE_COMBO, code, countOf(shapeChoices));
+    if (i < 0)
+        return 0;
+    scene.setShapeIndex(i);
+    return 1;
+}
+
+INT_PTR onCountList(SphereScene& scene, HWND dialog, int code) {
+    const int i = changedSelection(dialog, IDC_COUNT_COMBO, code, countOf(countChoices));
+    if (i < 0)
+        return 0;
+    scene.setCount(countChoices[i].count);
+    return 1;
+}
+
+INT_PTR onDetailList(SphereScene& scene, HWND dialog, int code) {
+    const int i = changedSelection(dialog, IDC_DETAIL_COMBO, code, countOf(detailChoices));
+    if (i < 0)
+        return 0;
+    scene.setDetail(detailAt(i));
+    return 1;
+}
+
+INT_PTR onProcessorList(BasicGLWindow& app, HWND dialog, int code) {
+    const int i =
+        changedSelection(dialog, IDC_PROCESSOR_COMBO, code, countOf(processorUsageChoices));
+    if (i < 0)
+        return 0;
+    app.setCpuUsage(processorUsageChoices[i].cpuUsage);
+    return 1;
+}
+
+// The check boxes flip the live value, whatever the box shows.
+INT_PTR onConcentricBox(SphereScene& scene, int code) {
+    if (code != BN_CLICKED)
+        return 0;
+    scene.setConcentric(scene.settingsRecord().concentric ? 0 : 1);
+    return 1;
+}
+
+INT_PTR onCycleColorsBox(SphereScene& scene, int code) {
+    if (code != BN_CLICKED)
+        return 0;
+    scene.setCycleColors(scene.settingsRecord().cycleColors ? 0 : 1);
+    return 1;
+}
+
+INT_PTR onOk(BasicGLWindow& app, const SphereScene& scene, HWND dialog) {
+    saveSettings(scene.settingsRecord(), app.cpuUsage());
+    closeDialog(dialog, 1);
+    return 1;
+}
+
+INT_PTR onCancel(HWND dialog) {
+    closeDialog(dialog, 0);
+    return 1;
+}
+
 INT_PTR onCommand(BasicGLWindow& app, SphereScene& scene, HWND dialog, int id, int code) {
-    const SceneSettings& s = scene.settingsRecord();
-    const bool changed = code == CBN_SELCHANGE;
     switch (id) {
     case IDC_SHAPE_COMBO:
-        if (!changed)
-            return 0;
-        scene.setShapeIndex(selectedIndex(dialog, IDC_SHAPE_COMBO));
-        return 1;
-    case IDC_COUNT_COMBO: {
-        const int i = selectedIndex(dialog, IDC_COUNT_COMBO);
-        if (!changed || i < 0 || i >= countOf(countChoices))
-            return 0;
-        scene.setCount(std::atoi(countChoices[i]));
-        return 1;
-    }
+        return onShapeList(scene, dialog, code);
+    case IDC_COUNT_COMBO:
+        return onCountList(scene, dialog, code);
     case IDC_DETAIL_COMBO:
-        if (!changed)
-            return 0;
-        scene.setDetail(selectedIndex(dialog, IDC_DETAIL_COMBO) + 1);
-        return 1;
-    case IDC_PROCESSOR_COMBO: {
-        const int i = selectedIndex(dialog, IDC_PROCESSOR_COMBO);
-        if (!changed || i < 0 || i >= countOf(processorUsageChoices))
-            return 0;
-        app.setCpuUsage(processorUsageChoices[i].cpuUsage);
-        return 1;
-    }
+        return onDetailList(scene, dialog, code);
+    case IDC_PROCESSOR_COMBO:
+        return onProcessorList(app, dialog, code);
     case IDC_CONCENTRIC_BOX:
-        if (code != BN_CLICKED)
-            return 0;
-        scene.setConcentric(s.concentric ? 0 : 1); // flipped from the live value
-        return 1;
+        return onConcentricBox(scene, code);
     case IDC_CYCLE_COLORS_BOX:
-        if (code != BN_CLICKED)
-            return 0;
-        scene.setCycleColors(s.cycleColors ? 0 : 1);
-        return 1;
+        return onCycleColorsBox(scene, code);
     case IDOK:
-        saveSettings(scene.settingsRecord(), app.cpuUsage());
-        closeDialog(dialog, 1);
-        return 1;
+        return onOk(app, scene, dialog);
     case IDCANCEL:
-        closeDialog(dialog, 0);
-        return 1;
+        return onCancel(dialog);
     default:
         return 0;
     }

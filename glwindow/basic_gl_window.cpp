@@ -12,6 +12,13 @@ namespace {
 
 constexpr unsigned cubeEdge = 1;
 constexpr float cubeDegreesPerSecond = 30.0f;
+// The base scene's view: 45 degrees of view from 1 to 5 units, the eye 3 units out on x with z
+// up, looking at the cube's centre.
+constexpr double cubeFieldOfView = 45.0;
+constexpr double cubeNearPlane = 1.0;
+constexpr double cubeFarPlane = 5.0;
+constexpr double cubeEyeDistance = 3.0;
+constexpr UINT millisecondsPerSecond = 1000;
 
 // Each face of the cube: its outward normal and its four corners.
 void issueCubeFaces(float half) {
@@ -52,7 +59,7 @@ void BasicGLWindow::resize(int32_t width, int32_t height) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     const double aspect = (width > 0 && height > 0) ? static_cast<double>(width) / height : 1.0;
-    gluPerspective(45.0, aspect, 1.0, 5.0);
+    gluPerspective(cubeFieldOfView, aspect, cubeNearPlane, cubeFarPlane);
 }
 
 int BasicGLWindow::selectPixelFormat(HDC deviceContext, PIXELFORMATDESCRIPTOR* request) {
@@ -66,7 +73,7 @@ bool BasicGLWindow::shutdown() { return true; }
 void BasicGLWindow::draw(DirtyRegion&) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    gluLookAt(3.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0);
+    gluLookAt(cubeEyeDistance, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0);
     // Within one turn: the same rotation, at full precision however long the window has run.
     const float angle = static_cast<float>(std::fmod(frameTime() * cubeDegreesPerSecond, 360.0));
     glRotatef(angle, 0.0f, 1.0f, 0.0f);
@@ -115,11 +122,13 @@ void BasicGLWindow::handleSize(HWND window, WPARAM sizeType, unsigned width, uns
 
 // ---- Timer ---------------------------------------------------------------------------------
 
+UINT timerPeriodMs(unsigned framesPerSecond) { return millisecondsPerSecond / framesPerSecond; }
+
 void BasicGLWindow::startTimer(HWND window, unsigned framesPerSecond) {
     if (timerId_ != 0 || framesPerSecond == 0)
         return;
     frameClock_.restart();
-    timerId_ = SetTimer(window, frameTimerId, 1000 / framesPerSecond, nullptr);
+    timerId_ = SetTimer(window, frameTimerId, timerPeriodMs(framesPerSecond), nullptr);
 }
 
 void BasicGLWindow::stopTimer(HWND window) {

@@ -55,7 +55,9 @@ public:
     LRESULT saverProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam);
     int run(HINSTANCE instance, int showCommand, WORD iconId);
 
-    // Where saverProc sends what it does not handle: the saver host's default procedure.
+    // Where saverProc sends what it does not handle: the saver host's default procedure. The one
+    // call back up the stack: the host hands it over at start-up, so none of its headers is
+    // included here.
     void setDefaultSaverProc(WNDPROC proc) { defaultSaverProc_ = proc; }
 
     float cpuUsage() const { return cpuUsage_; }
@@ -99,12 +101,19 @@ extern const char* const basicGLWindowClassName;
 // The processor-usage fraction a window starts with (bits 0x3F666666), and the one the throttle
 // falls back to when a stored fraction means nothing.
 constexpr float defaultCpuUsage = 0.9f;
+// The smallest processor-usage fraction the configuration offers; the throttle counts any
+// smaller positive one as this.
+constexpr float smallestOfferedCpuUsage = 0.1f;
 // The frame timer's id and frame rate as every caller uses them.
 constexpr UINT_PTR frameTimerId = 1;
 constexpr unsigned previewFramesPerSecond = 24;
+// The frame timer's period for a frame rate: whole milliseconds, truncated (24 a second: 41 ms).
+UINT timerPeriodMs(unsigned framesPerSecond);
 
 // A window with a parent (a preview) or an owner draws on its timer and never waits; one with
 // neither (the full-screen saver) draws on every paint message and waits as its share demands.
+// The host keeps the same fact as its role (isPreview); the framework, knowing no host, asks
+// the window.
 inline bool isTimerDriven(HWND window) { return GetParent(window) != nullptr; }
 
 // Whether a window may use the driver's swap hints: only a format that copies the back buffer on

@@ -5,10 +5,11 @@
 
 #include <windows.h>
 
-#include <vector>
+#include "glwindow/pixel_format.h"
 
-// Samples of formats 1, 2, ... of the device (0 for a format without sample buffers), read
-// through a short-lived context on a hidden window of its own, since a window's pixel format can
-// be set only once. Empty when the driver does not offer the extension or the context cannot be
-// made.
-std::vector<int> queryFormatSamples(HDC deviceContext);
+// The samples of the device's formats (0 for a format without sample buffers), asked of the
+// driver one format at a time. Asking needs a current context, which a window of the device
+// cannot lend (its pixel format can be set only once): the first question makes a short-lived
+// context on a hidden window of its own, which lives as long as the source. 0 for every format
+// when the driver does not offer the extension or that context cannot be made.
+SampleCount formatSamplesOf(HDC deviceContext);

@@ -10,9 +10,8 @@
 namespace {
 
 constexpr DWORD inputWakeMask = QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON;
-// The smallest share the configuration offers. A smaller stored fraction (only a hand-edited
-// value holds one; 1.4e-45 would make every frame wait for days) counts as this one.
-constexpr double smallestOfferedCpuUsage = static_cast<double>(0.1f);
+// A stored fraction below the smallest offered (only a hand-edited value holds one; 1.4e-45
+// would make every frame wait for days) counts as the smallest offered.
 // The longest wait the formula may give: its conversion to a signed 32-bit count stays defined,
 // and the wait never reaches INFINITE. Input still ends it at once.
 constexpr double longestWaitMs = 2147483647.0;
@@ -25,7 +24,7 @@ double usableCpuUsage(float cpuUsage) {
         return defaultCpuUsage;
     if (cpuUsage > 1.0f)
         return 1.0;
-    return std::fmax(static_cast<double>(cpuUsage), smallestOfferedCpuUsage);
+    return std::fmax(static_cast<double>(cpuUsage), static_cast<double>(smallestOfferedCpuUsage));
 }
 
 } // namespace

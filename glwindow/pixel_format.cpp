@@ -14,6 +14,7 @@ constexpr DWORD wideningFlags = PFD_GENERIC_ACCELERATED | PFD_SWAP_EXCHANGE;
 constexpr BYTE minColorBits = 15;
 constexpr BYTE minDepthBits = 16;
 constexpr UINT descriptorBytes = sizeof(PIXELFORMATDESCRIPTOR);
+constexpr int samplesNotAsked = -1;
 
 bool qualifies(const PIXELFORMATDESCRIPTOR& candidate, DWORD required) {
     if (candidate.iPixelType != PFD_TYPE_RGBA)
@@ -40,7 +41,7 @@ int searchPixelFormat(const DescribeFormat& describe, const SampleCount& samples
     int count = 1;
     int index = 0;
     int best = 0;
-    int bestSamples = 0;
+    int bestSamples = samplesNotAsked;
     DWORD required = baseRequiredFlags;
     while (count != 0) {
         ++index;
@@ -53,9 +54,20 @@ int searchPixelFormat(const DescribeFormat& describe, const SampleCount& samples
         if (!qualifies(candidate, required))
             continue;
         required |= candidate.dwFlags & wideningFlags;
-        const int candidateSamples = samples(index);
-        if (best != 0 && (largerInAnySize(candidate, request) || candidateSamples > bestSamples))
-            continue;
+        // Samples are asked only where the sizes leave a tie to break, the best's only when the
+        // candidate has some: asking costs the driver a context of its own.
+        int candidateSamples = samplesNotAsked;
+        if (best != 0) {
+            if (largerInAnySize(candidate, request))
+                continue;
+            candidateSamples = samples(index);
+            if (candidateSamples > 0) {
+                if (bestSamples == samplesNotAsked)
+                    bestSamples = samples(best);
+                if (candidateSamples > bestSamples)
+                    continue;
+            }
+        }
         best = index;
         bestSamples = candidateSamples;
         std::memcpy(&request, &candidate, sizeof request);
@@ -90,7 +102,7 @@ PIXELFORMATDESCRIPTOR windowFormatRequest() {
 }
 
 int chooseWindowFormat(HDC deviceContext, PIXELFORMATDESCRIPTOR& request) {
-    const SampleCount samples = sampleCountsFrom(queryFormatSamples(deviceContext));
-    const int chosen = searchPixelFormat(describeFormatsOf(deviceContext), samples, request);
+    const int chosen = searchPixelFormat(describeFormatsOf(deviceContext),
+                                         formatSamplesOf(deviceContext), request);
     return chosen != 0 ? chosen : ChoosePixelFormat(deviceContext, &request);
 }

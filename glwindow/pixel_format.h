@@ -21,6 +21,8 @@ using SampleCount = std::function<int(int index)>;
 // with more samples than the best loses as one with a larger size does, so a format without
 // multisampling is kept when one ties with it: the descriptor cannot show samples, and a
 // multisampled format costs several times the drawing time for pictures that need none.
+// samples is asked only for qualifying formats that would otherwise replace the best, and for
+// the best only when such a candidate has samples.
 int searchPixelFormat(const DescribeFormat& describe, const SampleCount& samples,
                       PIXELFORMATDESCRIPTOR& request);
 

@@ -4,22 +4,7 @@
 
 #include <windows.h>
 
-using VerifyScreenSavePwdFn = BOOL(WINAPI*)(HWND window);
-
-// What the host knows of the process and its role; the saver window's own state (closing, the
-// password check in progress, the cursor, the input context) lives with its procedure.
-struct SaverHost {
-    HINSTANCE instance = nullptr;
-    BOOL isWin9x = FALSE;
-    HWND saverWindow = nullptr;
-    BOOL isPreview = FALSE;
-    HMODULE passwordLibrary = nullptr;
-    VerifyScreenSavePwdFn verifyPassword = nullptr; // null: no password in force
-    UINT autoPlayMessage = 0;                       // 0 on the NT family
-};
-
-// The process's one host record, for reading; only the host's own steps change it.
-const SaverHost& saverHost();
+#include "saverhost/host_record.h"
 
 extern const char* const saverWindowClassName;
 extern const char* const fullScreenTitle;

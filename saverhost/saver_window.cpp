@@ -3,8 +3,8 @@
 #include "saverhost/saver_window.h"
 
 #include "app/saver_app.h"
+#include "saverhost/host_record.h"
 #include "saverhost/input_rules.h"
-#include "saverhost/saver_host.h"
 
 namespace {
 
@@ -133,6 +133,8 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wordParam, LP
         break;
     case WM_DESTROY:
         giveInputContextBack(window);
+        // The framework posts a quit too, but only when the application's shutdown allows it
+        // (gl_context.cpp); the saver's loop ends with its window whatever the shutdown says.
         PostQuitMessage(0);
         break;
     case WM_SETTEXT:
@@ -153,6 +155,8 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wordParam, LP
             return 0;
         break;
     case WM_TIMER:
+        // As built no tick reaches a closing window (only the preview has a timer, and it never
+        // closes this way); the check stays so that no window draws once its close is allowed.
         if (state.closing)
             return 0;
         yieldTimeSlice();
@@ -204,6 +208,9 @@ bool verifyBeforeClose(HWND window) {
         now - state.lastCheckTick < passwordPauseMs)
         return false;
     state.checkingPassword = TRUE;
+    // As built the full-screen window, the only one asked for a password, has no timer, so this
+    // finds nothing; it stays so that a timer-driven window never draws queued frames under the
+    // dialog.
     MSG pending;
     for (int i = 0; i < pendingTimerTicksDropped; ++i)
         PeekMessageA(&pending, window, WM_TIMER, WM_TIMER, PM_REMOVE | PM_NOYIELD);

@@ -3,6 +3,20 @@
 // defaultSaverProc -> DefWindowProcA, each stage able to answer it. Every rule that ends a
 // full-screen saver on input posts WM_CLOSE; the close is carried out, or refused while the
 // 95/98/Me saver password is not given, when it comes back through the same chain.
+//
+// Which stage answers which message ("-": nothing of its own):
+//   message       saverWindowProc               BasicGLWindow::saverProc      defaultSaverProc
+//   WM_CREATE     input context off; full       the context; a preview's      -
+//                 screen: cursor hidden         timer
+//   WM_PAINT      closing: validated, no frame  full screen: a frame          -
+//   WM_TIMER      closing: dropped              a frame                       -
+//   WM_CLOSE      -                             -                             password check;
+//                                                                             DefWindowProcA
+//                                                                             destroys
+//   WM_DESTROY    input context back; quit      context released; quit        -
+//                                               when shutdown allows
+//   WM_SETCURSOR  -                             -                             full screen:
+//                                                                             hidden, answered
 #pragma once
 
 #include <windows.h>

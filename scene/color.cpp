@@ -3,8 +3,9 @@
 #include <cmath>
 
 namespace {
-constexpr double thirdTurn = 2.0943951023931953;     // 2 pi / 3
-constexpr double twoThirdsTurn = 4.1887902047863905; // 4 pi / 3
+// Both divisions are exact to the last bit: 2.0943951023931953 and 4.1887902047863905.
+constexpr double thirdTurn = fullTurn / 3;
+constexpr double twoThirdsTurn = 2 * fullTurn / 3;
 
 float channel(double angle) { return static_cast<float>((std::cos(angle) + 1.0) * 0.5); }
 } // namespace

@@ -32,7 +32,6 @@ constexpr double nestingStep = 0.7; // concentric object p is (count - 0.7 p) / 
 // Colours. Hues are radians, unlike every other angle here (those are degrees for glRotatef).
 constexpr double hueRate = 0.5;   // radians per second of frame time, when colours cycle
 constexpr double fixedHue = 60.0; // radians, when they do not
-constexpr double fullTurn = 6.283185307179586; // the objects' hues spread over one turn
 // Every angle is the phase times an integer plus fixed offsets, so one period of the phase
 // gives every angle again; the hue repeats after a full turn of its rate.
 constexpr double turnDegrees = 360.0;
@@ -188,12 +187,7 @@ void SphereScene::drawFrame(double frameTime, RectCollector& region) {
         rebuildLists_ = 0;
     }
     advanceTime(frameTime);
-    const int objects = drawnObjectCount(settings_.count);
-    for (int p = 0; p < objects; ++p) {
-        const ObjectPose pose = objectPose(settings_, motionPhase_, colourTime_, startAngles_, p);
-        applyPose(pose);
-        shapeLists_[pose.kind].drawWithBounds(region);
-    }
+    forEachPosedObject([&](int kind) { shapeLists_[kind].drawWithBounds(region); });
 }
 
 void SphereScene::shutdown() {

@@ -55,6 +55,9 @@ public:
     // Moves the clock to frameTime; the motion and the colour advance by the interval since the
     // previous frame (one frame of the minimum period when no real frame can take that interval).
     void advanceTime(double frameTime);
+    // A frame's pose loop: each drawn object's pose applied, then perObject(its shape kind).
+    // drawFrame draws through it, and the benchmark times its passes through it.
+    template <typename PerObject> void forEachPosedObject(PerObject perObject) const;
 
     double currentTime() const { return currentTime_; }
     // Integral of velocity over frame time, kept within one period of every angle (0..360).
@@ -92,3 +95,12 @@ private:
     double colourTime_;
     StartAngles startAngles_;
 };
+
+template <typename PerObject> void SphereScene::forEachPosedObject(PerObject perObject) const {
+    const int objects = drawnObjectCount(settings_.count);
+    for (int p = 0; p < objects; ++p) {
+        const ObjectPose pose = objectPose(settings_, motionPhase_, colourTime_, startAngles_, p);
+        applyPose(pose);
+        perObject(pose.kind);
+    }
+}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up this machine, builds the saver and its tests for 64-bit Windows, and runs every test
 # under Wine on a private virtual display, then a short soak. Extra arguments go to ctest (for
-# example -R Scene) and leave the soak out.
+# example -R Scene) and leave the soak out. QUELLMARA_TEST_JOBS sets how many tests run at once
+# (default: one per processor).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUELLMARA_BUILD_DIR:-$root/build}
@@ -17,7 +18,8 @@ wine_session_start
 # Tests run side by side; ctest itself keeps those that need the whole desktop apart from every
 # other test, and those that share registry keys apart from each other (tests/CMakeLists.txt).
 status=0
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@" || status=1
+ctest --test-dir "$build" --output-on-failure --parallel "${QUELLMARA_TEST_JOBS:-$(nproc)}" "$@" ||
+  status=1
 # A full run also soaks the full-screen saver briefly: growth after its first minute is a leak.
 if [ $# -eq 0 ]; then
   "$root/scripts/soak.sh" --minutes 2 --interval 10 --limit 0.6 || status=1

@@ -165,3 +165,35 @@ TEST_F(ConfigDialogPreview, ShapeAndDetailChoicesReachTheLiveScene) {
 }
 
 } // namespace
+
+namespace {
+
+LRESULT CALLBACK failingCreation(HWND window, UINT message, WPARAM wordParam, LPARAM longParam) {
+    if (message == WM_CREATE)
+        return -1;
+    return DefWindowProcA(window, message, wordParam, longParam);
+}
+
+// Without its preview the dialog starts no frame timer: one without a window would tick 24
+// times a second for nothing.
+TEST(ConfigDialogWithoutPreview, StartsNoTimer) {
+    // The framework's class, taken first by one whose windows cannot be created.
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = failingCreation;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = basicGLWindowClassName;
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    ASSERT_TRUE(appRegisterDialogClasses(instance));
+    HWND dialog = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_CONFIGURATION), nullptr,
+                                     appConfigDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(GetDlgItem(dialog, IDC_PREVIEW), nullptr);
+    EXPECT_EQ(theSaverApp().timerId(), 0u);
+    SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    DestroyWindow(dialog);
+    RegDeleteTreeA(HKEY_CURRENT_USER, external::makerKey);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, external::makerKey);
+}
+
+} // namespace

@@ -157,6 +157,16 @@ TEST(BasicGLWindow, MinimiseIsIgnoredAndOtherSizesResetBothRegions) {
     takeQuitMessage();
 }
 
+TEST(TimerPeriod, WholeMillisecondsTruncated) {
+    struct Case {
+        unsigned framesPerSecond;
+        UINT periodMs;
+    };
+    const Case cases[] = {{24, 41}, {30, 33}, {60, 16}, {7, 142}, {1, 1000}, {1000, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(timerPeriodMs(c.framesPerSecond), c.periodMs) << c.framesPerSecond;
+}
+
 TEST(BasicGLWindow, TimerStartsOnceAtTheFrameRate) {
     RecordingWindow object;
     HWND window = createTestWindow(object);
@@ -285,9 +295,34 @@ TEST_F(SaverProc, ChildWindowDrawsOnItsTimerAndPassesPaintOn) {
     takeQuitMessage();
 }
 
-TEST_F(SaverProc, FailedContextFailsTheCreation) {
-    object.initResult = false;
-    EXPECT_EQ(createSaverStyleWindow(nullptr), nullptr);
+// A window whose context cannot be made, or whose init fails, is never created, and no timer
+// runs for it.
+TEST_F(SaverProc, FailedContextOrInitFailsTheCreation) {
+    struct Case {
+        const char* name;
+        bool findNoFormat;
+        bool initResult;
+        bool initCalled;
+    };
+    const Case cases[] = {{"no pixel format", true, true, false},
+                          {"init fails", false, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingWindow parentObject;
+        HWND parent = createTestWindow(parentObject, 200, 150);
+        ASSERT_NE(parent, nullptr);
+        object.calls.clear();
+        object.findNoFormat = c.findNoFormat;
+        object.initResult = c.initResult;
+        EXPECT_EQ(createSaverStyleWindow(nullptr), nullptr);
+        EXPECT_EQ(createSaverStyleWindow(parent), nullptr);
+        EXPECT_EQ(object.renderContext(), nullptr);
+        EXPECT_EQ(object.timerId(), 0u);
+        EXPECT_EQ(std::count(object.calls.begin(), object.calls.end(), "init"),
+                  c.initCalled ? 2 : 0);
+        DestroyWindow(parent);
+        takeQuitMessage();
+    }
 }
 
 // ---- The base dialog procedure ----------------------------------------------------------------

@@ -270,6 +270,55 @@ TEST(PixelFormatSearch, ListedFormatsGiveTheExpectedChoiceAndRequest) {
     }
 }
 
+// The driver's sample counts cost a context of their own: they are asked only for qualifying
+// formats that the sizes leave tied with the best or smaller, and the best's only when such a
+// candidate has samples.
+TEST(PixelFormatSearch, AsksForSamplesOnlyWhereATieNeedsThem) {
+    struct AskCase {
+        const char* name;
+        std::vector<Format> formats;
+        std::vector<int> samples;
+        int expected;
+        std::vector<int> asked;
+    };
+    const AskCase cases[] = {
+        {"one qualifying format", {Format(24, 24)}, {4}, 1, {}},
+        {"a larger format later", {Format(16, 16), Format(32, 24)}, {4, 4}, 1, {}},
+        {"a format that does not qualify",
+         {Format(24, 24), Format(24, 24).type(PFD_TYPE_COLORINDEX)},
+         {4, 4},
+         1,
+         {}},
+        {"a tie without samples replaces the best unasked",
+         {Format(24, 24), Format(24, 24)},
+         {4, 0},
+         2,
+         {2}},
+        {"a tie with samples asks the best's", {Format(24, 24), Format(24, 24)}, {0, 4}, 1, {2, 1}},
+        {"a smaller format without samples, then a tie with some",
+         {Format(32, 24), Format(16, 16), Format(16, 16)},
+         {4, 0, 2},
+         2,
+         {2, 3}},
+    };
+    for (const AskCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListedDevice device(c.formats, 0, 0);
+        const DescribeFormat describe = [&device](int index, PIXELFORMATDESCRIPTOR& out) {
+            return device.describe(index, out);
+        };
+        std::vector<int> asked;
+        const SampleCount listed = sampleCountsFrom(c.samples);
+        const SampleCount recorded = [&](int index) {
+            asked.push_back(index);
+            return listed(index);
+        };
+        PIXELFORMATDESCRIPTOR request = windowRequest();
+        EXPECT_EQ(searchPixelFormat(describe, recorded, request), c.expected);
+        EXPECT_EQ(asked, c.asked);
+    }
+}
+
 // A window of its own, since a window's pixel format can be set only once.
 class FreshWindow {
 public:
@@ -297,18 +346,24 @@ TEST(PixelFormatSearch, WineFormatListGivesAQualifyingFormatWithoutSamplesThatCa
     FreshWindow window;
     const HDC dc = window.deviceContext();
     ASSERT_NE(dc, nullptr);
-    const std::vector<int> samples = queryFormatSamples(dc);
-    ASSERT_FALSE(samples.empty()) << "the driver tells the samples of its formats";
-    EXPECT_EQ(static_cast<int>(samples.size()), DescribePixelFormat(dc, 1, 0, nullptr));
+    const SampleCount driverSamples = formatSamplesOf(dc);
+    std::vector<int> samples; // every format's, as the driver tells them
+    const int formats = DescribePixelFormat(dc, 1, 0, nullptr);
+    for (int format = 1; format <= formats; ++format)
+        samples.push_back(driverSamples(format));
     PIXELFORMATDESCRIPTOR blind = windowRequest();
     const int blindChoice = searchPixelFormat(describeFormatsOf(dc), sampleCountsFrom({}), blind);
     ASSERT_GT(blindChoice, 0);
     EXPECT_GT(samples[blindChoice - 1], 0) << "this driver would give a multisampled format";
+    PIXELFORMATDESCRIPTOR everyCount = windowRequest();
+    const int choiceWithEveryCount =
+        searchPixelFormat(describeFormatsOf(dc), sampleCountsFrom(samples), everyCount);
     PIXELFORMATDESCRIPTOR request = windowRequest();
 
-    const int chosen = searchPixelFormat(describeFormatsOf(dc), sampleCountsFrom(samples), request);
+    const int chosen = searchPixelFormat(describeFormatsOf(dc), formatSamplesOf(dc), request);
 
     ASSERT_GT(chosen, 0);
+    EXPECT_EQ(chosen, choiceWithEveryCount) << "the counts asked as needed change nothing";
     EXPECT_EQ(samples[chosen - 1], 0);
     EXPECT_EQ(request.iPixelType, PFD_TYPE_RGBA);
     EXPECT_EQ(request.dwFlags & kWindowGLDouble, kWindowGLDouble);

@@ -26,6 +26,8 @@ public:
     int selectPixelFormat(HDC deviceContext, PIXELFORMATDESCRIPTOR* request) override {
         calls.push_back("selectPixelFormat");
         requested = *request;
+        if (findNoFormat)
+            return 0;
         const int format = BasicGLWindow::selectPixelFormat(deviceContext, request);
         if (extraFormatFlags != 0 && format != 0) {
             DescribePixelFormat(deviceContext, format, sizeof(*request), request);
@@ -57,6 +59,7 @@ public:
     bool initResult = true;
     bool shutdownResult = true;
     DWORD extraFormatFlags = 0;
+    bool findNoFormat = false;            // selectPixelFormat finds none, so no context can be made
     PIXELFORMATDESCRIPTOR requested = {}; // what the window asked selectPixelFormat for
     float depthSeenByInit = -1.0f;        // the depth buffer as init finds it
     DWORD initDelayMs = 0;                // a slow init

@@ -21,9 +21,10 @@ namespace {
 constexpr DWORD recordTimeoutMs = 5000;
 constexpr DWORD passwordPauseMs = 200; // no second check this soon after one ended
 constexpr DWORD settleMs = 150;        // time for queued input to reach the saver
+constexpr DWORD firstFramesMs = 1000;  // until the saver has read its new window's pointer events
+constexpr DWORD staysRunningMs = 700;  // a saver still running this long after input kept going
 constexpr WORD anyKey = VK_SHIFT;
 constexpr DWORD_PTR noAnswer = 0xFFFF;
-constexpr DWORD faultExitCode = 3;
 
 // What the system believes, asked from a fresh process: a process keeps its first answer.
 int systemSaysSaverRuns() {
@@ -161,6 +162,73 @@ TEST_F(PasswordGuardedSaver, WrongAnswerKeepsItRightAnswerEndsIt) {
     EXPECT_EQ(systemSaysSaverRuns(), 0);
 }
 
+// A close refused by the password restarts the movement count: the next close needs more than 4
+// pixels of movement from where the cursor was at the refusal, not from where the saver began.
+TEST_F(PasswordGuardedSaver, MovementAfterARefusedCloseCountsFromTheRefusal) {
+    ASSERT_TRUE(usePassword_.setNumber(1));
+    password_record::record.writeNumber(password_record::answer, 0);
+    ASSERT_TRUE(moveCursorTo(POINT{400, 300}));
+    pumpFor(settleMs);
+    SaverProcess saver("/s", folder_.saverPath());
+    ASSERT_TRUE(saver.started());
+    ASSERT_NE(waitForSaverWindow(saver), nullptr);
+    pumpFor(firstFramesMs);
+
+    ASSERT_TRUE(moveCursorBy(3, 0)); // within 4 of where the saver began: no close
+    pumpFor(settleMs);
+    ASSERT_EQ(record(password_record::verifyCalls), 0u);
+    ASSERT_TRUE(pressKeys(1)); // a close the wrong answer refuses
+    ASSERT_TRUE(
+        waitUntil([] { return record(password_record::verifyEndTick) != 0; }, recordTimeoutMs));
+    const DWORD refused = static_cast<DWORD>(record(password_record::verifyEndTick));
+    password_record::record.writeNumber(password_record::answer, 1);
+    ASSERT_TRUE(waitUntil([&] { return GetTickCount() - refused > passwordPauseMs + settleMs; },
+                          recordTimeoutMs));
+
+    ASSERT_TRUE(moveCursorBy(3, 0)); // 6 from the start, 3 from the refusal
+    pumpFor(staysRunningMs);
+    EXPECT_EQ(record(password_record::verifyCalls), 1u);
+    EXPECT_TRUE(saver.running());
+    ASSERT_TRUE(moveCursorBy(2, 0)); // 5 from the refusal
+    DWORD exitCode = 1;
+    ASSERT_TRUE(saver.waitForExit(saverExitMs, exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(record(password_record::verifyCalls), 2u);
+}
+
+// A second start finds the first saver and brings it back to the front, here from behind another
+// window whose activation the password kept from ending it.
+TEST_F(PasswordGuardedSaver, SecondStartBringsTheFirstBackToTheFront) {
+    ASSERT_TRUE(usePassword_.setNumber(1));
+    password_record::record.writeNumber(password_record::answer, 0);
+    SaverProcess first("/s", folder_.saverPath());
+    ASSERT_TRUE(first.started());
+    HWND window = waitForSaverWindow(first);
+    ASSERT_NE(window, nullptr);
+
+    const TestWindow other("other", WS_POPUP | WS_VISIBLE, POINT{0, 0}, SIZE{100, 100});
+    ASSERT_NE(other.handle(), nullptr);
+    ASSERT_TRUE(bringToFront(other.handle(), recordTimeoutMs));
+    ASSERT_TRUE(
+        waitUntil([] { return record(password_record::verifyEndTick) != 0; }, recordTimeoutMs));
+    pumpFor(settleMs);
+    ASSERT_TRUE(first.running()) << "the refused close keeps the first saver";
+    ASSERT_EQ(GetForegroundWindow(), other.handle());
+
+    SaverProcess second("/s", folder_.saverPath());
+    ASSERT_TRUE(second.started());
+    DWORD exitCode = 1;
+    ASSERT_TRUE(second.waitForExit(saverExitMs, exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_TRUE(waitForForeground(window, saverExitMs)) << "the first saver is not in front";
+
+    password_record::record.writeNumber(password_record::answer, 1);
+    pumpFor(passwordPauseMs + settleMs);
+    ASSERT_TRUE(pressKeys(1));
+    ASSERT_TRUE(first.waitForExit(saverExitMs, exitCode));
+    EXPECT_EQ(exitCode, 0u);
+}
+
 // A fault that nothing in the saver catches ends it with the fault exit code, and the system no
 // longer believes a saver runs.
 TEST_F(PasswordGuardedSaver, AFaultClearsTheRunningStateAndEndsTheSaver) {
@@ -173,7 +241,7 @@ TEST_F(PasswordGuardedSaver, AFaultClearsTheRunningStateAndEndsTheSaver) {
     ASSERT_TRUE(saver.injectFault());
     DWORD exitCode = 0;
     ASSERT_TRUE(saver.waitForExit(saverExitMs, exitCode));
-    EXPECT_EQ(exitCode, faultExitCode);
+    EXPECT_EQ(exitCode, external::faultExitCode);
     EXPECT_EQ(systemSaysSaverRuns(), 0);
 }
 

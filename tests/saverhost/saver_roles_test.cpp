@@ -29,7 +29,6 @@ constexpr DWORD kStaysRunningMs = 700;
 constexpr DWORD kInputSettleMs = 150;
 constexpr DWORD kFirstFramesMs = 1000;
 constexpr DWORD kExitCodeMinusOne = 0xFFFFFFFF;
-constexpr DWORD kFaultExitCode = 3;
 
 // ---- The cursor ----------------------------------------------------------------------------
 
@@ -292,17 +291,26 @@ TEST(SaverRolesFullScreen, AFaultEndsItWithTheFaultExitCode) {
     FullScreenRun run(screenCentre());
     ASSERT_NE(run.window, nullptr);
     ASSERT_TRUE(run.saver.injectFault());
-    EXPECT_TRUE(exitsWith(run.saver, kFaultExitCode));
+    EXPECT_TRUE(exitsWith(run.saver, external::faultExitCode));
 }
 
 // ---- Preview -------------------------------------------------------------------------------
+
+// Shows the arrow over the control panel and over its children that leave the cursor to it.
+LRESULT CALLBACK arrowCursorProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam) {
+    if (message == WM_SETCURSOR) {
+        SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
+        return TRUE;
+    }
+    return DefWindowProcA(window, message, wordParam, longParam);
+}
 
 // A top-level window of ours with the given client size, standing in for the control panel.
 class PreviewParent : public TestWindow {
 public:
     PreviewParent(int clientWidth, int clientHeight)
         : TestWindow("control panel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, POINT{80, 80},
-                     SIZE{clientWidth, clientHeight}) {
+                     SIZE{clientWidth, clientHeight}, arrowCursorProc) {
         if (handle()) {
             SetForegroundWindow(handle());
             pumpFor(100);
@@ -379,6 +387,30 @@ TEST(SaverRolesPreview, IgnoresInputAndEndsWithItsParent) {
     PostMessageA(preview, WM_ACTIVATEAPP, FALSE, 0);
     EXPECT_TRUE(staysRunning(saver, preview));
 
+    parent.destroy();
+    EXPECT_TRUE(exitsWith(saver, 0));
+}
+
+// The cursor over a preview stays the control panel's: only the full-screen saver hides it.
+TEST(SaverRolesPreview, LeavesTheCursorShown) {
+    PreviewParent parent(320, 200);
+    ASSERT_NE(parent.handle(), nullptr);
+    const RECT area = clientOnScreen(parent.handle());
+    SetCursorPos(area.left + 40, area.top + 40);
+    pumpFor(kInputSettleMs);
+    SaverProcess saver(argumentsFor("/p", parent.handle()));
+    HWND preview = waitForPreview(parent.handle());
+    ASSERT_NE(preview, nullptr);
+    moveCursorBy(10, 10); // the preview sees the cursor over it
+    pumpFor(kFirstFramesMs);
+    InvalidateRect(preview, nullptr, FALSE); // and paints
+    pumpFor(kInputSettleMs);
+
+    CURSORINFO info = {};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetCursorInfo(&info));
+    EXPECT_NE(info.hCursor, nullptr);
+    EXPECT_TRUE(info.flags & CURSOR_SHOWING);
     parent.destroy();
     EXPECT_TRUE(exitsWith(saver, 0));
 }

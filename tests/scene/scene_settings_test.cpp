@@ -133,6 +133,33 @@ TEST(SliderMappings, EndValuesAndDefaults) {
     EXPECT_EQ(velocityFromSlider(36), 1.504f);
 }
 
+// A stored value between two positions goes to the nearer one: just short of half way it stays,
+// just past half way it moves up, for both sliders and along their whole range.
+TEST(SliderMappings, ValuesBetweenPositionsRoundToTheNearer) {
+    struct Mapping {
+        const char* name;
+        int (*sliderFrom)(float);
+        double step;
+    };
+    const Mapping mappings[] = {{"size", sliderFromSize, 0.007},
+                                {"velocity", sliderFromVelocity, 0.039}};
+    struct Case {
+        int below;
+        double fraction; // of a step past the position below
+        int position;
+    };
+    const Case cases[] = {{0, 0.3, 0},     {0, 0.495, 0},   {0, 0.505, 1},   {0, 0.7, 1},
+                          {36, 0.49, 36},  {36, 0.51, 37},  {57, 0.499, 57}, {57, 0.501, 58},
+                          {99, 0.495, 99}, {99, 0.505, 100}};
+    for (const Mapping& m : mappings) {
+        for (const Case& c : cases) {
+            const float value = static_cast<float>(0.1 + (c.below + c.fraction) * m.step);
+            EXPECT_EQ(m.sliderFrom(value), c.position)
+                << m.name << " " << c.below << " + " << c.fraction << " of a step";
+        }
+    }
+}
+
 TEST(SliderMappings, AnyStoredValueGivesAPositionInRange) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -17,6 +17,9 @@ constexpr const char* dialogClass = "#32770"; // the system's class of dialog bo
 constexpr const char* configTitle = "Quellmara v1.2";
 constexpr const char* richEditClass = "RichEdit20A";
 
+// The exit code of a saver ended by a fault that nothing in it caught.
+constexpr unsigned long faultExitCode = 3;
+
 // The saver's registry keys and values. The maker's key holds the settings key under
 // HKEY_CURRENT_USER, and the contact address as its default value under HKEY_LOCAL_MACHINE.
 constexpr const char* makerKey = "Software\\Korvanel";

@@ -7,7 +7,6 @@ GLTestContext::GLTestContext(int width, int height)
       window_("GL test", WS_POPUP | WS_VISIBLE, POINT{0, 0}, SIZE{width, height}) {
     if (!window_.handle())
         return;
-    deviceContext_ = GetDC(window_.handle());
     PIXELFORMATDESCRIPTOR request = {};
     request.nSize = sizeof(request);
     request.nVersion = 1;
@@ -16,26 +15,16 @@ GLTestContext::GLTestContext(int width, int height)
     request.cColorBits = 24;
     request.cDepthBits = 16;
     request.iLayerType = PFD_MAIN_PLANE;
-    const int format = ChoosePixelFormat(deviceContext_, &request);
-    if (format == 0 || !SetPixelFormat(deviceContext_, format, &request))
-        return;
-    context_ = wglCreateContext(deviceContext_);
-    if (context_ && !wglMakeCurrent(deviceContext_, context_)) {
-        wglDeleteContext(context_);
-        context_ = nullptr;
-    }
-    if (context_)
+    HDC deviceContext = GetDC(window_.handle());
+    const int format = ChoosePixelFormat(deviceContext, &request);
+    ReleaseDC(window_.handle(), deviceContext);
+    context_ = std::make_unique<WindowContext>(window_.handle(), format, request);
+    if (ok())
         glViewport(0, 0, width_, height_);
 }
 
-GLTestContext::~GLTestContext() {
-    if (context_) {
-        wglMakeCurrent(nullptr, nullptr);
-        wglDeleteContext(context_);
-    }
-    if (deviceContext_)
-        ReleaseDC(window_.handle(), deviceContext_);
-}
+// The context goes before the window, whose member is destroyed after this body.
+GLTestContext::~GLTestContext() { context_.reset(); }
 
 std::vector<unsigned char> GLTestContext::readBackBuffer() const {
     return readBackRgb(0, 0, width_, height_);

@@ -6,8 +6,10 @@
 
 #include <GL/gl.h>
 
+#include <memory>
 #include <vector>
 
+#include "glwindow/window_context.h"
 #include "tests/support/test_window.h"
 
 class GLTestContext {
@@ -17,9 +19,9 @@ public:
     GLTestContext(const GLTestContext&) = delete;
     GLTestContext& operator=(const GLTestContext&) = delete;
 
-    bool ok() const { return context_ != nullptr; }
+    bool ok() const { return context_ != nullptr && context_->isCurrent(); }
     HWND window() const { return window_.handle(); }
-    HDC deviceContext() const { return deviceContext_; }
+    HDC deviceContext() const { return context_ ? context_->deviceContext() : nullptr; }
     int width() const { return width_; }
     int height() const { return height_; }
 
@@ -30,6 +32,5 @@ private:
     int width_;
     int height_;
     TestWindow window_;
-    HDC deviceContext_ = nullptr;
-    HGLRC context_ = nullptr;
+    std::unique_ptr<WindowContext> context_;
 };

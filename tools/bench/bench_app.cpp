@@ -46,17 +46,6 @@ void BenchApp::startOwnClock() {
 
 void BenchApp::advanceScene() { scene.advanceTime(clockBase_ + (wallSeconds() - clockStart_)); }
 
-template <typename PerObject> void BenchApp::forEachObject(PerObject perObject) {
-    const SceneSettings& settings = scene.settingsRecord();
-    const int objects = drawnObjectCount(settings.count);
-    for (int p = 0; p < objects; ++p) {
-        const ObjectPose pose =
-            objectPose(settings, scene.motionPhase(), scene.colourTime(), scene.startAngles(), p);
-        applyPose(pose);
-        perObject(pose.kind);
-    }
-}
-
 void BenchApp::drawFloorFrame(HDC deviceContext) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     advanceScene();
@@ -79,9 +68,9 @@ bool BenchApp::prepareBoundsOnlyShapes() {
 
 void BenchApp::boundsPass() {
     DiscardRects discard;
-    forEachObject([&](int kind) { boundsOnlyShapes_[kind].drawWithBounds(discard); });
+    scene.forEachPosedObject([&](int kind) { boundsOnlyShapes_[kind].drawWithBounds(discard); });
 }
 
 void BenchApp::drawingPass() {
-    forEachObject([&](int kind) { glCallList(scene.shapeList(kind).listId()); });
+    scene.forEachPosedObject([&](int kind) { glCallList(scene.shapeList(kind).listId()); });
 }

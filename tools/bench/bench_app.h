@@ -39,8 +39,6 @@ public:
     bool prepareBoundsOnlyShapes();
 
 private:
-    template <typename PerObject> void forEachObject(PerObject perObject);
-
     FrameVariant variant_ = FrameVariant::Production;
     DirtyRegion fullClearRects_; // what a full-clear frame draws, kept out of the frame's region
     // Each shape's box with an empty display list: drawWithBounds then only computes the rectangle.

@@ -64,26 +64,16 @@ RenderCanvas::RenderCanvas(int width, int height) : width_(width), height_(heigh
                             width, height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!window_)
         return;
-    deviceContext_ = GetDC(window_);
     // The saver's own format, chosen as the saver chooses it.
     PIXELFORMATDESCRIPTOR request = windowFormatRequest();
-    const int format = chooseWindowFormat(deviceContext_, request);
-    if (format == 0 || !SetPixelFormat(deviceContext_, format, &request))
-        return;
-    context_ = wglCreateContext(deviceContext_);
-    if (context_ && !wglMakeCurrent(deviceContext_, context_)) {
-        wglDeleteContext(context_);
-        context_ = nullptr;
-    }
+    HDC deviceContext = GetDC(window_);
+    const int format = chooseWindowFormat(deviceContext, request);
+    ReleaseDC(window_, deviceContext);
+    context_ = std::make_unique<WindowContext>(window_, format, request);
 }
 
 RenderCanvas::~RenderCanvas() {
-    if (context_) {
-        wglMakeCurrent(nullptr, nullptr);
-        wglDeleteContext(context_);
-    }
-    if (deviceContext_)
-        ReleaseDC(window_, deviceContext_);
+    context_.reset(); // before its window goes
     if (window_)
         DestroyWindow(window_);
 }

@@ -4,8 +4,10 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
+#include "glwindow/window_context.h"
 #include "tools/gallery/gallery_pictures.h"
 #include "tools/gallery/raw_image.h"
 
@@ -17,7 +19,7 @@ public:
     RenderCanvas(const RenderCanvas&) = delete;
     RenderCanvas& operator=(const RenderCanvas&) = delete;
 
-    bool ok() const { return context_ != nullptr; }
+    bool ok() const { return context_ != nullptr && context_->isCurrent(); }
 
     // One image per frame time: a new scene with the picture's settings and start angles,
     // init, resize, then for each moment a black clear, drawFrame and a read of the back
@@ -27,8 +29,7 @@ public:
 
 private:
     HWND window_ = nullptr;
-    HDC deviceContext_ = nullptr;
-    HGLRC context_ = nullptr;
+    std::unique_ptr<WindowContext> context_;
     int width_;
     int height_;
 };
