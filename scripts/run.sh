@@ -4,7 +4,9 @@
 # --window: the scene in a normal window instead (a developer's runner of the same scene).
 # With a display, the saver runs on it in this project's own Wine prefix, build/wineprefix, so
 # settings saved with /c are what /s shows. Without one, it runs on a private virtual display
-# until its window has drawn for a moment, and a screenshot of that role is saved.
+# until its window has drawn for a moment, and a screenshot of that role is saved (of the dialog
+# alone, with the frame and title Wine draws for it). QUELLMARA_SCREEN_SIZE (WIDTHxHEIGHT,
+# default 1024x768) and QUELLMARA_SCREEN_DPI (default 96) set that virtual display.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUELLMARA_BUILD_DIR:-$root/build}
@@ -64,12 +66,16 @@ shot="$build/screenshot-${role:-none}.png"
 
 # shellcheck source=scripts/wine-session.sh
 . "$root/scripts/wine-session.sh"
-wine_session_start 1024x768
+wine_session_start "${QUELLMARA_SCREEN_SIZE:-1024x768}" "${QUELLMARA_SCREEN_DPI:-96}"
+# No window manager runs here: Wine draws the frames and titles itself, with its own symbol font
+# for the title's buttons.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 wine "$saver" "$@" </dev/null >/dev/null 2>&1 &
 saver_pid=$!
 if [ -n "$title" ]; then
   # Up to 30 s for the window, then a moment for its first frames.
-  xdotool search --sync --onlyvisible --name "^${title}\$" >/dev/null 2>&1 &
+  xdotool search --sync --onlyvisible --name "^${title}\$" >"$WINE_SESSION_DIR/window" 2>/dev/null &
   finder=$!
   for _ in $(seq 300); do
     kill -0 "$finder" 2>/dev/null || break
@@ -80,7 +86,9 @@ if [ -n "$title" ]; then
 else
   sleep 6
 fi
-import -window root "$shot"
+window=root
+[ "$role" != c ] || window=$(head -n1 "$WINE_SESSION_DIR/window" 2>/dev/null || true)
+import -window "${window:-root}" "$shot"
 # A key press ends the full-screen saver and closes the dialog, as it would for a user; the
 # runner's window is closed as a user closes it.
 if [ "$role" = window ]; then
