@@ -178,6 +178,10 @@ void createAboutText(HWND dialog) {
         format.yHeight = richEditHeightTwips;
         format.yOffset = richEditOffsetTwips;
         std::strcpy(format.szFaceName, richEditFaceName);
+        // The default format too: setting the text replaces the text's format with it, which
+        // would otherwise be the control's bold system font.
+        SendMessageA(state.aboutRichEdit, EM_SETCHARFORMAT, SCF_DEFAULT,
+                     reinterpret_cast<LPARAM>(&format));
         SendMessageA(state.aboutRichEdit, EM_SETCHARFORMAT, SCF_ALL,
                      reinterpret_cast<LPARAM>(&format));
         SendMessageA(state.aboutRichEdit, EM_AUTOURLDETECT, TRUE, 0);

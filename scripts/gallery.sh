@@ -8,10 +8,15 @@ build=${QUELLMARA_BUILD_DIR:-$root/build}
 out=${1:-$root/docs/gallery}
 
 caption_font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
-caption_height=34
-caption_points=17
-# No time stamps in the PNGs: the same frames give the same bytes.
-png_options=(-strip -define "png:exclude-chunks=date,time")
+caption_height=44
+# Large enough to read where the README shows a still at 60 % of its width; a caption too long
+# for its still at that size takes the largest size that fits.
+caption_points=24
+caption_margin=16
+# No time stamps in the PNGs: the same frames give the same bytes. 8 bits of RGB per pixel, as
+# the frames have: the captions' smoothing would otherwise make them 16-bit RGBA.
+png_options=(-strip -define "png:exclude-chunks=date,time" -alpha off -depth 8
+             -define png:color-type=2)
 
 # shellcheck source=scripts/build-tree.sh
 . "$root/scripts/build-tree.sh"
@@ -28,10 +33,14 @@ rendered_ms=$(date +%s%3N)
 
 # A still with its caption in a black strip beneath it.
 captioned() { # frame caption result
-  local width
+  local width points=$caption_points
   width=$(identify -format %w "$1")
+  while [ "$points" -gt 8 ] && [ "$(convert -font "$caption_font" -pointsize "$points" \
+    label:"$2" -format %w info:)" -gt $((width - caption_margin)) ]; do
+    points=$((points - 1))
+  done
   convert "$1" \( -size "${width}x${caption_height}" -background black -fill '#e0e0e0' \
-    -font "$caption_font" -pointsize "$caption_points" -gravity center label:"$2" \) \
+    -font "$caption_font" -pointsize "$points" -gravity center label:"$2" \) \
     -append "$3"
 }
 

@@ -6,7 +6,9 @@
 # With a display, the saver runs on it in this project's own Wine prefix (build/wineprefix, or
 # QUELLMARA_PREFIX_DIR), so settings saved with /c are what /s shows. Without one, it runs on a
 # private virtual display until its window has drawn for a moment, and a screenshot of that role
-# is saved, only if the role ran.
+# is saved, only if the role ran (of the dialog alone, with the frame and title Wine draws for
+# it). QUELLMARA_SCREEN_SIZE (WIDTHxHEIGHT, default 1024x768) and QUELLMARA_SCREEN_DPI (default
+# 96) set that virtual display.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUELLMARA_BUILD_DIR:-$root/build}
@@ -145,8 +147,12 @@ rm -f "$shot" # a picture of an earlier run is never this run's
 say "starting a virtual display and a Wine prefix"
 # shellcheck source=scripts/wine-session.sh
 . "$root/scripts/wine-session.sh"
-wine_session_start 1024x768
+wine_session_start "${QUELLMARA_SCREEN_SIZE:-1024x768}" "${QUELLMARA_SCREEN_DPI:-96}"
 trap 'stop_preview_parent; wine_session_stop' EXIT
+# No window manager runs here: Wine draws the frames and titles itself, with its own symbol font
+# for the title's buttons.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 if [ -n "$needs_panel" ]; then
   start_preview_parent "$WINE_SESSION_DIR/panel.out"
   set -- "$1" "$panel_handle"
@@ -155,11 +161,14 @@ say "starting $(basename "$saver")${*:+ $*} on the virtual display $DISPLAY"
 wine "$saver" "$@" </dev/null >/dev/null 2>&1 &
 saver_pid=$!
 
-# True once the window with this title shows, within 30 s; false at once if the saver has ended.
+# True once the window with this title shows, within 30 s, its X window id in shown_window; false
+# at once if the saver has ended.
+shown_window=""
 wait_for_window() {
   for _ in $(seq 300); do
     kill -0 "$saver_pid" 2>/dev/null || return 1
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && return 0
+    shown_window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) || true
+    [ -z "$shown_window" ] || return 0
     sleep 0.1
   done
   return 1
@@ -172,7 +181,10 @@ fi
 sleep "$([ -n "$title" ] && echo 2 || echo 6)"
 
 if [ -n "$window_shown" ] && kill -0 "$saver_pid" 2>/dev/null; then
-  import -window root "$shot"
+  # The dialog alone, with its frame; every other role as the screen shows it.
+  capture=root
+  [ "$role" != c ] || capture=${shown_window:-root}
+  import -window "$capture" "$shot"
   say "screenshot of the running role saved to $shot"
   [ "$role" != p ] || say "under Wine a preview stays black: OpenGL drawn into a child window does not reach the X screen"
   # A key press ends the full-screen saver and closes the dialog, as it would for a user; the

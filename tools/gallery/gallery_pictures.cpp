@@ -5,7 +5,8 @@
 namespace {
 
 constexpr int stillWidth = 480, stillHeight = 360;
-constexpr int animationWidth = 400, animationHeight = 300;
+// As wide as the screens of today: the objects swing further across than up and down.
+constexpr int animationWidth = 480, animationHeight = 270;
 constexpr float animationSeconds = 3.0f;
 
 // Start angles and a frame time. Each was picked by looking at many candidates, found by
@@ -19,7 +20,9 @@ constexpr Moment shapeMoment = {40, 14.5f};
 constexpr Moment mixedMoment = {110, 25.5f};
 constexpr Moment concentricMoment = {23, 9.6f};
 constexpr Moment detailMoment = {41, 20.0f};
-constexpr Moment animationMoment = {9, 18.0f}; // its first frame: the three come into view
+// Three seconds in which no object leaves the picture and only now and then one touches its
+// edge: found by counting, frame by frame, the lit pixels on the edge.
+constexpr Moment animationMoment = {27, 34.55f};
 
 struct ShapeShot {
     int kind;

@@ -87,6 +87,7 @@ struct PixelCensus {
     double drawnShare;  // of all pixels
     int colouredPixels; // the objects' inner colours, not just their white outside
     bool cornersBlack;
+    bool edgeBlack; // every pixel of the outermost rows and columns: no object reaches out
 };
 
 PixelCensus censusOf(const RawImage& image) {
@@ -106,9 +107,15 @@ PixelCensus censusOf(const RawImage& image) {
         return p[0] == 0 && p[1] == 0 && p[2] == 0;
     };
     const int right = image.width - 1, bottom = image.height - 1;
+    bool edgeBlack = true;
+    for (int x = 0; x <= right; ++x)
+        edgeBlack = edgeBlack && blackAt(x, 0) && blackAt(x, bottom);
+    for (int y = 0; y <= bottom; ++y)
+        edgeBlack = edgeBlack && blackAt(0, y) && blackAt(right, y);
     return PixelCensus{
         static_cast<double>(black) / pixels, static_cast<double>(pixels - black) / pixels, coloured,
-        blackAt(0, 0) && blackAt(right, 0) && blackAt(0, bottom) && blackAt(right, bottom)};
+        blackAt(0, 0) && blackAt(right, 0) && blackAt(0, bottom) && blackAt(right, bottom),
+        edgeBlack};
 }
 
 double differingShare(const RawImage& a, const RawImage& b) {
@@ -154,6 +161,7 @@ TEST(GalleryWriter, WritesEveryFrameAtItsSizeShowingObjectsOnBlackAndTheSameByte
     ASSERT_EQ(index.size(), pictureOfFrame.size());
     std::vector<std::pair<std::string, std::string>> stills;
     int animationCentiseconds = 0;
+    int animationFrames = 0, framesReachingTheEdge = 0;
     for (const IndexLine& line : index) {
         SCOPED_TRACE(line.frame);
         ASSERT_EQ(pictureOfFrame.count(line.frame), 1u);
@@ -174,6 +182,8 @@ TEST(GalleryWriter, WritesEveryFrameAtItsSizeShowingObjectsOnBlackAndTheSameByte
             EXPECT_EQ(line.kind, "animation");
             EXPECT_EQ(line.output, "quellmara.gif");
             animationCentiseconds += std::stoi(line.last);
+            ++animationFrames;
+            framesReachingTheEdge += census.edgeBlack ? 0 : 1;
         }
         EXPECT_EQ(fileBytes(first.file(line.frame)), fileBytes(second.file(line.frame)));
     }
@@ -182,6 +192,10 @@ TEST(GalleryWriter, WritesEveryFrameAtItsSizeShowingObjectsOnBlackAndTheSameByte
     EXPECT_EQ(stills, expected);
     EXPECT_GE(animationCentiseconds, 200); // a few seconds
     EXPECT_LE(animationCentiseconds, 600);
+    // The objects stay in the picture: in one frame of twenty at most, one touches its edge.
+    constexpr int touchingFramesPerTwenty = 1;
+    EXPECT_LE(framesReachingTheEdge * 20, animationFrames * touchingFramesPerTwenty)
+        << framesReachingTheEdge << " of " << animationFrames << " frames reach the edge";
     EXPECT_EQ(fileBytes(first.file(galleryIndexName)), fileBytes(second.file(galleryIndexName)));
 }
 
