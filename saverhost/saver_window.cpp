@@ -103,6 +103,9 @@ bool answeredByInputRules(HWND window, UINT message, WPARAM wordParam) {
     case WM_POWERBROADCAST:
         postClose(window);
         return false;
+    case WM_DISPLAYCHANGE: // the monitors each scene was laid out on are gone
+        postClose(window);
+        return false;
     case WM_MOUSEMOVE:
         closeWhenMovedFar(window);
         return false;

@@ -48,7 +48,16 @@ public:
 
     bool init();
     bool resize(int32_t width, int32_t height);
+    // Viewport and projection for a view whose lower-left corner is at (x, y) of the window;
+    // resize is the view of the whole window.
+    bool setView(int32_t x, int32_t y, int32_t width, int32_t height);
+    // beginFrame, then the objects under the scene's own start angles.
     void drawFrame(float frameTime, RectCollector& region);
+    // What a frame does once however many views it draws: rebuilds lists still pending and
+    // moves the clock.
+    void beginFrame(float frameTime);
+    // Every object of the current frame in the current view, its orbits turned by start.
+    void drawObjects(const StartAngles& start, RectCollector& region);
     void shutdown();
     void advanceTime(float frameTime);
 
@@ -57,6 +66,8 @@ public:
     const StartAngles& startAngles() const { return startAngles_; }
     // Construction draws the angles from the calendar time; a fixed moment needs fixed ones.
     void setStartAngles(const StartAngles& start) { startAngles_ = start; }
+    // Three more start angles from the generator that gave the scene's own.
+    StartAngles drawStartAngles() { return startAnglesFrom(angleDraw_); }
     uint32_t listBase() const { return listBase_; }
     const ShapeList& shapeList(int kind) const { return shapeLists_[kind]; }
     bool rebuildPending() const { return rebuildLists_ != 0; }
@@ -83,4 +94,5 @@ private:
     float currentTime_;
     float motionPhase_;
     StartAngles startAngles_;
+    StartAngleDraw angleDraw_;
 };
