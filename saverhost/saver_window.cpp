@@ -4,6 +4,7 @@
 
 #include "app/saver_app.h"
 #include "saverhost/input_rules.h"
+#include "saverhost/primary_monitor_placement.h"
 #include "saverhost/saver_host.h"
 
 namespace {
@@ -116,6 +117,15 @@ bool answeredByInputRules(HWND window, UINT message, WPARAM wordParam) {
     }
 }
 
+// The system's password dialog, opened on the primary monitor; 1 (right) without a verifier.
+LRESULT verifyOnPrimaryMonitor(HWND window) {
+    const SaverHost& host = saverHost();
+    if (host.verifyPassword == nullptr)
+        return 1;
+    PrimaryMonitorPlacement onPrimary(window);
+    return host.verifyPassword(window);
+}
+
 // The system asks whether AutoPlay of an inserted disc may run: the saver closes, and refuses
 // (1) while a password guards it.
 LRESULT answerAutoPlay(HWND window) {
@@ -181,7 +191,7 @@ LRESULT CALLBACK defaultSaverProc(HWND window, UINT message, WPARAM wordParam, L
             break;
         case verifyRequest:
             if (host.isWin9x)
-                return host.verifyPassword ? host.verifyPassword(window) : 1;
+                return verifyOnPrimaryMonitor(window);
             break;
         default:
             if (!state.checkingPassword && answeredByInputRules(window, message, wordParam))
