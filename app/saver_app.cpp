@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include "app/monitor_layout.h"
-
 #include "config/config_dialog.h"
 #include "config/resource_ids.h"
 #include "config/settings_store.h"
