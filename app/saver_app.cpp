@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "app/monitor_layout.h"
 #include "config/config_dialog.h"
 #include "config/resource_ids.h"
 #include "config/settings_store.h"
@@ -23,7 +24,26 @@ SaverApp::SaverApp() {
         setCpuUsage(usage);
 }
 
-void SaverApp::resize(int32_t width, int32_t height) { scene.resize(width, height); }
+void SaverApp::resize(int32_t width, int32_t height) {
+    scene.resize(width, height);
+    clientHeight_ = height;
+}
+
+void SaverApp::layMonitors(HWND window) {
+    monitors_.clear();
+    if (GetParent(window) != nullptr)
+        return;
+    RECT client;
+    POINT origin = {0, 0};
+    if (!GetClientRect(window, &client) || !ClientToScreen(window, &origin))
+        return;
+    const std::vector<RECT> areas =
+        monitorAreasInClient(displayMonitors(), origin, SIZE{client.right, client.bottom});
+    // The first (primary) monitor keeps the scene's own start angles; the others draw theirs.
+    for (size_t i = 0; i < areas.size(); ++i)
+        monitors_.push_back(
+            MonitorView{areas[i], i == 0 ? scene.startAngles() : scene.drawStartAngles()});
+}
 
 int SaverApp::selectPixelFormat(HDC deviceContext, PIXELFORMATDESCRIPTOR* request) {
     return chooseWindowFormat(deviceContext, *request);
@@ -36,7 +56,22 @@ bool SaverApp::shutdown() {
     return true;
 }
 
-void SaverApp::draw(DirtyRegion& region) { scene.drawFrame(frameTime(), region); }
+void SaverApp::draw(DirtyRegion& region) {
+    if (monitors_.size() < 2)
+        scene.drawFrame(frameTime(), region);
+    else
+        drawEveryMonitor(region);
+}
+
+void SaverApp::drawEveryMonitor(DirtyRegion& region) {
+    scene.beginFrame(frameTime());
+    for (const MonitorView& monitor : monitors_) {
+        const ScreenRect view = viewportOf(monitor.area, clientHeight_);
+        scene.setView(view.left, view.top, view.width() + 1, view.height() + 1);
+        ClippedCollector inMonitor(region, view);
+        scene.drawObjects(monitor.start, inMonitor);
+    }
+}
 
 BOOL SaverApp::registerDialogClasses(HINSTANCE) {
     INITCOMMONCONTROLSEX controls = {};
@@ -50,6 +85,8 @@ INT_PTR SaverApp::configDialogProc(HWND dialog, UINT message, WPARAM wordParam, 
 }
 
 LRESULT CALLBACK appSaverProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam) {
+    if (message == WM_CREATE)
+        theSaverApp().layMonitors(window);
     return theSaverApp().saverProc(window, message, wordParam, longParam);
 }
 

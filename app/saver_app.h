@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "glwindow/basic_gl_window.h"
 #include "scene/sphere_scene.h"
 
@@ -21,7 +23,24 @@ public:
     INT_PTR configDialogProc(HWND dialog, UINT message, WPARAM wordParam,
                              LPARAM longParam) override;
 
+    // At a saver window's creation: a full-screen window shows one scene on each monitor it
+    // covers, the preview child one scene as a whole.
+    void layMonitors(HWND window);
+    // Each monitor in the window: its client-area rectangle and the start angles of its scene.
+    struct MonitorView {
+        RECT area;
+        StartAngles start;
+    };
+    const std::vector<MonitorView>& monitorViews() const { return monitors_; }
+
     SphereScene scene;
+
+private:
+    // A scene per monitor, all moved by one clock and clipped to their monitor.
+    void drawEveryMonitor(DirtyRegion& region);
+
+    std::vector<MonitorView> monitors_; // fewer than two: one scene over the whole window
+    int32_t clientHeight_ = 0;
 };
 
 // The process's single instance, constructed during static initialisation.

@@ -202,7 +202,7 @@ void createAboutText(HWND dialog) {
 
 INT_PTR initDialog(BasicGLWindow& app, const SphereScene& scene, HWND dialog) {
     if (GetWindow(dialog, GW_OWNER) == nullptr)
-        centerWindowIn(dialog, GetDesktopWindow());
+        centerWindowIn(dialog, primaryMonitorArea());
     createPreview(app, dialog);
     fillChoices(app, scene.settingsRecord(), dialog);
     if (state.previewWindow) // without it there is nothing to draw on a timer
@@ -348,11 +348,22 @@ INT_PTR configDialogMessage(BasicGLWindow& app, SphereScene& scene, HWND dialog,
     }
 }
 
-void centerWindowIn(HWND window, HWND reference) {
-    RECT a, b;
-    GetClientRect(window, &a);
-    GetClientRect(reference, &b);
-    SetWindowPos(window, nullptr, (b.right - a.right) / 2, (b.bottom - a.bottom) / 2, 0, 0,
+RECT primaryMonitorArea() {
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    // The primary monitor is the one whose top-left corner is the screen's origin.
+    if (GetMonitorInfoA(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info))
+        return info.rcMonitor;
+    RECT desktop = {};
+    GetClientRect(GetDesktopWindow(), &desktop);
+    return desktop;
+}
+
+void centerWindowIn(HWND window, const RECT& area) {
+    RECT client;
+    GetClientRect(window, &client);
+    SetWindowPos(window, nullptr, area.left + (area.right - area.left - client.right) / 2,
+                 area.top + (area.bottom - area.top - client.bottom) / 2, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER);
 }
 

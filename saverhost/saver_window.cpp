@@ -5,6 +5,7 @@
 #include "app/saver_app.h"
 #include "saverhost/host_record.h"
 #include "saverhost/input_rules.h"
+#include "saverhost/primary_monitor_placement.h"
 
 namespace {
 
@@ -103,6 +104,9 @@ bool answeredByInputRules(HWND window, UINT message, WPARAM wordParam) {
     case WM_POWERBROADCAST:
         postClose(window);
         return false;
+    case WM_DISPLAYCHANGE: // the monitors each scene was laid out on are gone
+        postClose(window);
+        return false;
     case WM_MOUSEMOVE:
         closeWhenMovedFar(window);
         return false;
@@ -111,6 +115,15 @@ bool answeredByInputRules(HWND window, UINT message, WPARAM wordParam) {
             postClose(window);
         return false;
     }
+}
+
+// The system's password dialog, opened on the primary monitor; 1 (right) without a verifier.
+LRESULT verifyOnPrimaryMonitor(HWND window) {
+    const SaverHost& host = saverHost();
+    if (host.verifyPassword == nullptr)
+        return 1;
+    PrimaryMonitorPlacement onPrimary(window);
+    return host.verifyPassword(window);
 }
 
 // The system asks whether AutoPlay of an inserted disc may run: the saver closes, and refuses
@@ -182,7 +195,7 @@ LRESULT CALLBACK defaultSaverProc(HWND window, UINT message, WPARAM wordParam, L
             break;
         case verifyRequest:
             if (host.isWin9x)
-                return host.verifyPassword ? host.verifyPassword(window) : 1;
+                return verifyOnPrimaryMonitor(window);
             break;
         default:
             if (!state.checkingPassword && answeredByInputRules(window, message, wordParam))

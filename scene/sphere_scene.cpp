@@ -143,7 +143,8 @@ SphereScene::SphereScene(const SceneSettings* initial)
     else
         setDefaultSettings(settings_);
     const auto now = static_cast<uint32_t>(std::time(nullptr)); // whole seconds suffice
-    startAngles_ = startAnglesFrom(seededStartAngleDraw(now));
+    angleDraw_ = seededStartAngleDraw(now);
+    startAngles_ = startAnglesFrom(angleDraw_);
 }
 
 bool SphereScene::init() {
@@ -169,8 +170,10 @@ void SphereScene::buildLists() {
         shapeLists_[kind].setBox(flatBox);
 }
 
-bool SphereScene::resize(int32_t width, int32_t height) {
-    glViewport(0, 0, width, height);
+bool SphereScene::resize(int32_t width, int32_t height) { return setView(0, 0, width, height); }
+
+bool SphereScene::setView(int32_t x, int32_t y, int32_t width, int32_t height) {
+    glViewport(x, y, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     // A zero-sized client area (a window being laid out) gets a square projection rather than
@@ -181,13 +184,21 @@ bool SphereScene::resize(int32_t width, int32_t height) {
 }
 
 void SphereScene::drawFrame(double frameTime, RectCollector& region) {
+    beginFrame(frameTime);
+    drawObjects(startAngles_, region);
+}
+
+void SphereScene::beginFrame(double frameTime) {
     if (rebuildLists_) {
         shutdown();
         init();
         rebuildLists_ = 0;
     }
     advanceTime(frameTime);
-    forEachPosedObject([&](int kind) { shapeLists_[kind].drawWithBounds(region); });
+}
+
+void SphereScene::drawObjects(const StartAngles& start, RectCollector& region) {
+    forEachPosedObject(start, [&](int kind) { shapeLists_[kind].drawWithBounds(region); });
 }
 
 void SphereScene::shutdown() {

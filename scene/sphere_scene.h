@@ -49,15 +49,28 @@ public:
 
     bool init();
     bool resize(int32_t width, int32_t height);
-    // frameTime: seconds since the window's time base.
+    // Viewport and projection for a view whose lower-left corner is at (x, y) of the window;
+    // resize is the view of the whole window.
+    bool setView(int32_t x, int32_t y, int32_t width, int32_t height);
+    // frameTime: seconds since the window's time base. beginFrame, then the objects under the
+    // scene's own start angles.
     void drawFrame(double frameTime, RectCollector& region);
+    // What a frame does once however many views it draws: rebuilds lists still pending and
+    // moves the clock.
+    void beginFrame(double frameTime);
+    // Every object of the current frame in the current view, its orbits turned by start.
+    void drawObjects(const StartAngles& start, RectCollector& region);
     void shutdown();
     // Moves the clock to frameTime; the motion and the colour advance by the interval since the
     // previous frame (one frame of the minimum period when no real frame can take that interval).
     void advanceTime(double frameTime);
     // A frame's pose loop: each drawn object's pose applied, then perObject(its shape kind).
-    // drawFrame draws through it, and the benchmark times its passes through it.
-    template <typename PerObject> void forEachPosedObject(PerObject perObject) const;
+    // drawObjects draws through it, and the benchmark times its passes through it.
+    template <typename PerObject>
+    void forEachPosedObject(const StartAngles& start, PerObject perObject) const;
+    template <typename PerObject> void forEachPosedObject(PerObject perObject) const {
+        forEachPosedObject(startAngles_, perObject);
+    }
 
     double currentTime() const { return currentTime_; }
     // Integral of velocity over frame time, kept within one period of every angle (0..360).
@@ -67,6 +80,8 @@ public:
     const StartAngles& startAngles() const { return startAngles_; }
     // Construction draws the angles from the calendar time; a fixed moment needs fixed ones.
     void setStartAngles(const StartAngles& start) { startAngles_ = start; }
+    // Three more start angles from the generator that gave the scene's own.
+    StartAngles drawStartAngles() { return startAnglesFrom(angleDraw_); }
     uint32_t listBase() const { return listBase_; }
     const ShapeList& shapeList(int kind) const { return shapeLists_[kind]; }
     bool rebuildPending() const { return rebuildLists_ != 0; }
@@ -94,12 +109,14 @@ private:
     double motionPhase_;
     double colourTime_;
     StartAngles startAngles_;
+    StartAngleDraw angleDraw_;
 };
 
-template <typename PerObject> void SphereScene::forEachPosedObject(PerObject perObject) const {
+template <typename PerObject>
+void SphereScene::forEachPosedObject(const StartAngles& start, PerObject perObject) const {
     const int objects = drawnObjectCount(settings_.count);
     for (int p = 0; p < objects; ++p) {
-        const ObjectPose pose = objectPose(settings_, motionPhase_, colourTime_, startAngles_, p);
+        const ObjectPose pose = objectPose(settings_, motionPhase_, colourTime_, start, p);
         applyPose(pose);
         perObject(pose.kind);
     }

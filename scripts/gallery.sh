@@ -75,6 +75,36 @@ if [ -n "$animation_output" ]; then
   echo "$out/$animation_output ($(stat -c %s "$out/$animation_output") bytes)"
 fi
 
+# The real full-screen saver on a desktop of two monitors, read off the X server. The X server
+# holds no pixels where no monitor is, so that corner is painted grey. Its start angles come from
+# the clock, so this picture differs from run to run.
+two_monitor_picture() { # output
+  local shot=$WINE_SESSION_DIR/two-monitors.png saver
+  wine "$build/quellmara.scr" /s </dev/null >/dev/null 2>&1 &
+  saver=$!
+  sleep 8 # the software renderer's first frames
+  import -window root "$shot"
+  kill "$saver" 2>/dev/null || true
+  wait "$saver" 2>/dev/null || true
+  convert "$shot" -fill '#303030' -draw 'rectangle 1024,600 1823,767' \
+    -fill '#a0a0a0' -font "$caption_font" -pointsize "$caption_points" \
+    -draw "text 1300,690 'no monitor'" "$shot"
+  captioned "$shot" \
+    "Two monitors, 1024x768 and 800x600 to its right: each shows a whole scene of its own" \
+    "$WINE_SESSION_DIR/two-monitors.captioned.png"
+  convert "$WINE_SESSION_DIR/two-monitors.captioned.png" "${png_options[@]}" "$1"
+  echo "$1"
+}
+wine_session_stop
+cmake --build "$build" --target quellmara >/dev/null
+# shellcheck source=scripts/two-monitor-session.sh
+. "$root/scripts/two-monitor-session.sh"
+if two_monitor_session_start RightOf; then
+  two_monitor_picture "$out/two-monitors.png"
+else
+  echo "Xorg with the dummy video driver cannot start here: no two-monitor picture" >&2
+fi
+
 finished_ms=$(date +%s%3N)
 echo "Drawn in $((rendered_ms - started_ms)) ms (Wine's start included)," \
   "converted in $((finished_ms - rendered_ms)) ms"

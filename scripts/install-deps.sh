@@ -6,11 +6,13 @@ set -euo pipefail
 # Without its preloader, a Wine process now and then finds the kernel's randomly placed heap on
 # an address Windows programs need and exits at once with code 1 and no message (about one start
 # in 2000 here); the preloader reserves those addresses before anything else is mapped.
+# Xorg's dummy driver gives the two-monitor tests a desktop of two screens side by side.
 packages=(cmake ninja-build g++-mingw-w64-x86-64 mingw-w64 googletest
           wine64 wine64-preloader wine xvfb xauth xdotool imagemagick nsis clang-format
           fonts-dejavu-core
           libgl1 libglx-mesa0 libgl1-mesa-dri libxcomposite1 libxrandr2 libxi6 libxcursor1
-          libxrender1 libxfixes3 libxinerama1 libxxf86vm1)
+          libxrender1 libxfixes3 libxinerama1 libxxf86vm1
+          xserver-xorg-video-dummy x11-xserver-utils)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -255,6 +255,7 @@ TEST(SaverRolesFullScreen, SystemMessagesThatEndIt) {
         {"power: critical resume", WM_POWER, PWR_CRITICALRESUME},
         {"another application activated", WM_ACTIVATEAPP, FALSE},
         {"system close", WM_SYSCOMMAND, SC_CLOSE},
+        {"displays changed", WM_DISPLAYCHANGE, 32},
     };
     for (const SystemMessage& m : ending) {
         SCOPED_TRACE(m.name);

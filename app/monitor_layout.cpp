@@ -1,0 +1,51 @@
+#include "app/monitor_layout.h"
+
+#include <algorithm>
+
+namespace {
+
+BOOL CALLBACK collectMonitor(HMONITOR monitor, HDC, LPRECT area, LPARAM list) {
+    auto& monitors = *reinterpret_cast<std::vector<RECT>*>(list);
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    const bool primary = GetMonitorInfoA(monitor, &info) && (info.dwFlags & MONITORINFOF_PRIMARY);
+    monitors.insert(primary ? monitors.begin() : monitors.end(), *area);
+    return TRUE;
+}
+
+} // namespace
+
+std::vector<RECT> displayMonitors() {
+    std::vector<RECT> monitors;
+    EnumDisplayMonitors(nullptr, nullptr, collectMonitor, reinterpret_cast<LPARAM>(&monitors));
+    return monitors;
+}
+
+std::vector<RECT> monitorAreasInClient(const std::vector<RECT>& monitorsOnScreen,
+                                       POINT clientOrigin, SIZE clientSize) {
+    std::vector<RECT> areas;
+    for (const RECT& m : monitorsOnScreen) {
+        RECT area = {std::max(m.left - clientOrigin.x, 0L), std::max(m.top - clientOrigin.y, 0L),
+                     std::min(m.right - clientOrigin.x, clientSize.cx),
+                     std::min(m.bottom - clientOrigin.y, clientSize.cy)};
+        if (area.right > area.left && area.bottom > area.top)
+            areas.push_back(area);
+    }
+    return areas;
+}
+
+ScreenRect viewportOf(const RECT& area, int32_t clientHeight) {
+    return ScreenRect{area.left, clientHeight - area.bottom, area.right - 1,
+                      clientHeight - area.top - 1};
+}
+
+ScreenRect intersection(const ScreenRect& a, const ScreenRect& b) {
+    return ScreenRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                      std::min(a.bottom, b.bottom)};
+}
+
+void ClippedCollector::addRect(const ScreenRect& rect) {
+    const ScreenRect inside = intersection(rect, bounds_);
+    if (inside.isValid())
+        target_.addRect(inside);
+}

@@ -1,0 +1,40 @@
+// Where each monitor lies in the full-screen window, so that every monitor shows a whole scene of
+// its own: the monitors' rectangles in the window's client area, turned into OpenGL viewports,
+// and a collector that keeps a monitor's object rectangles inside that monitor.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "scene/screen_rect.h"
+
+// Every display monitor's rectangle in virtual-screen coordinates (EnumDisplayMonitors), the
+// primary monitor first.
+std::vector<RECT> displayMonitors();
+
+// The part of each monitor that the client area covers, in client coordinates (top-down), for a
+// client area whose top-left corner lies at clientOrigin on the screen; monitors outside it are
+// left out, the order kept.
+std::vector<RECT> monitorAreasInClient(const std::vector<RECT>& monitorsOnScreen,
+                                       POINT clientOrigin, SIZE clientSize);
+
+// A client-area rectangle (top-down, right and bottom excluded) in OpenGL window coordinates
+// (bottom-up, both ends included) of a client area clientHeight pixels high.
+ScreenRect viewportOf(const RECT& area, int32_t clientHeight);
+
+// The overlap of two rectangles; invalid when they do not meet.
+ScreenRect intersection(const ScreenRect& a, const ScreenRect& b);
+
+// Hands on each rectangle cut to bounds, and nothing of one that lies outside it.
+class ClippedCollector final : public RectCollector {
+public:
+    ClippedCollector(RectCollector& target, const ScreenRect& bounds)
+        : target_(target), bounds_(bounds) {}
+    void addRect(const ScreenRect& rect) override;
+
+private:
+    RectCollector& target_;
+    ScreenRect bounds_;
+};
