@@ -77,6 +77,7 @@ protected:
     int32_t regionIndex_;
     int32_t regionMask_;
     float cpuUsage_;
+    WholeClearRule wholeClearRule_ = measuredWholeClearRule;
 
 private:
     // Pixel format, context, swap hints, init: false at the first step that fails.
@@ -84,6 +85,8 @@ private:
     void releaseContext();
     void drawWireCube();
     void throttle(double frameStartMs) const;
+    // Whether the window's rule clears the whole buffer rather than the region's rectangles.
+    bool prefersWholeClear(const DirtyRegion& region, const ScreenRect& buffer) const;
 
     WNDPROC defaultSaverProc_;
     GLuint cubeList_;
@@ -107,6 +110,9 @@ inline bool isTimerDriven(HWND window) { return GetParent(window) != nullptr; }
 // a swap keeps what the hints leave out, and only a driver whose extension string names
 // "GL_WIN_swap_hint" (a plain substring test) has the entry point.
 bool swapHintsUsable(DWORD formatFlags, const char* extensions);
+
+// The whole client area as a rectangle of OpenGL window coordinates, both ends included.
+ScreenRect clientBuffer(HWND window);
 
 // Seconds from the start tick to now: the tick difference in unsigned 32-bit arithmetic, so a
 // wrap of the tick count still gives the true elapsed time.
