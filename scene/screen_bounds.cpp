@@ -157,8 +157,8 @@ ClipPolygon cutByPlane(const ClipPolygon& polygon, int plane) {
 // Adds the window position of every corner of the face's visible part to extent. The box's
 // projection can cover a corner of the view, or a band along a side, where no edge ends: only
 // its faces, clipped as polygons, reach there.
-void addVisibleFace(const ClipPoint corners[8], const int32_t viewport[4], const int (&face)[4],
-                    Extent& extent) {
+void addVisibleFace(const ClipPoint corners[BoxOutline::loopCorners], const int32_t viewport[4],
+                    const int (&face)[4], Extent& extent) {
     ClipPolygon polygon;
     for (int corner : face)
         polygon.corners[polygon.count++] = corners[corner];
