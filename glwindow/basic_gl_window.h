@@ -83,6 +83,7 @@ protected:
     int32_t regionIndex_;
     int32_t regionMask_;
     float cpuUsage_;
+    WholeClearRule wholeClearRule_ = measuredWholeClearRule;
 
 private:
     // Pixel format, context, swap hints, init: false at the first step that fails.
@@ -90,6 +91,8 @@ private:
     void releaseContext();
     void drawWireCube();
     void throttle(double frameStartMs) const;
+    // Whether the window's rule clears the whole buffer rather than the region's rectangles.
+    bool prefersWholeClear(const DirtyRegion& region, const ScreenRect& buffer) const;
 
     WNDPROC defaultSaverProc_;
     GLuint cubeList_;
@@ -121,6 +124,8 @@ inline bool isTimerDriven(HWND window) { return GetParent(window) != nullptr; }
 // "GL_WIN_swap_hint" (a plain substring test) has the entry point.
 bool swapHintsUsable(DWORD formatFlags, const char* extensions);
 
+// The whole client area as a rectangle of OpenGL window coordinates, both ends included.
+ScreenRect clientBuffer(HWND window);
 // Milliseconds to wait after a frame that took frameMs so that drawing takes about the share
 // cpuUsage of the time, and a frame with its wait never less than 17 ms.
 DWORD throttleWait(double frameMs, float cpuUsage);

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -88,6 +89,19 @@ bool clearInsideRects(const DirtyRegion& region, uint32_t mask) {
 
 } // namespace
 
+bool wholeClearIsCheaper(const std::vector<ScreenRect>& rects, int32_t width, int32_t height,
+                         const WholeClearRule& rule) {
+    if (rects.size() > rule.rectCount)
+        return true;
+    // Only the part inside the buffer is cleared: a rectangle may reach a pixel beyond it.
+    double area = 0.0;
+    for (const ScreenRect& r : rects)
+        area += static_cast<double>(
+                    inclusiveExtent(std::max(r.left, 0), std::min(r.right, width - 1))) *
+                inclusiveExtent(std::max(r.top, 0), std::min(r.bottom, height - 1));
+    return area > rule.areaShare * static_cast<double>(width) * height;
+}
+
 DirtyRegion::~DirtyRegion() { reset(); }
 
 void DirtyRegion::addRect(const ScreenRect& rect) {
@@ -129,6 +143,12 @@ bool DirtyRegion::fetchRects(std::vector<ScreenRect>& rects) const {
     for (uint32_t i = 0; i < list.count(); ++i)
         rects.push_back(list.at(i));
     return true;
+}
+
+bool DirtyRegion::prefersWholeClear(int32_t width, int32_t height,
+                                    const WholeClearRule& rule) const {
+    std::vector<ScreenRect> rects;
+    return fetchRects(rects) && wholeClearIsCheaper(rects, width, height, rule);
 }
 
 void DirtyRegion::clearBuffers(uint32_t mask) {

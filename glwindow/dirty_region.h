@@ -9,6 +9,22 @@
 
 #include "scene/screen_rect.h"
 
+// When clearing rectangles one by one costs more than one clear of the whole buffer: a scissored
+// clear costs per pixel and per rectangle, a whole clear far less per pixel.
+struct WholeClearRule {
+    double areaShare;   // the rectangles' total area, as a share of the buffer's, above which
+    uint32_t rectCount; // or more rectangles than this
+};
+// Measured with the renderer of the benchmark (scripts/bench.sh); see
+// docs/benchmark-dirty-rects.md.
+constexpr WholeClearRule measuredWholeClearRule = {0.15, 8};
+// Rectangles whatever they cover: for comparing pictures and costs with the rule's.
+constexpr WholeClearRule neverWholeClear = {1e300, 0xFFFFFFFFu};
+
+// Whether the rule prefers one whole clear of a width x height buffer to clearing the rectangles.
+bool wholeClearIsCheaper(const std::vector<ScreenRect>& rects, int32_t width, int32_t height,
+                         const WholeClearRule& rule);
+
 class DirtyRegion final : public RectCollector {
 public:
     DirtyRegion() = default;
@@ -30,6 +46,9 @@ public:
     // empties the region.
     // Requires the rendering context to be current.
     void clearBuffers(uint32_t mask);
+    // wholeClearIsCheaper for this region's rectangles; false when it is unset or its list
+    // cannot be fetched (the clear is whole then anyway).
+    bool prefersWholeClear(int32_t width, int32_t height, const WholeClearRule& rule) const;
 
     HRGN handle() const { return handle_; }
 

@@ -50,6 +50,12 @@ double preciseMilliseconds() {
     return static_cast<double>(now.QuadPart) / countsPerMs;
 }
 
+ScreenRect clientBuffer(HWND window) {
+    RECT client = {0, 0, 0, 0};
+    GetClientRect(window, &client);
+    return ScreenRect{0, 0, client.right - 1, client.bottom - 1};
+}
+
 bool BasicGLWindow::collectSwapHints(std::vector<ScreenRect>& hints) const {
     const DirtyRegion& region = regions_[regionIndex_];
     if (addSwapHintRect_ == nullptr || !region.hasRects())
@@ -75,22 +81,36 @@ void BasicGLWindow::renderFrame(HWND window) {
         if (current.isCurrent()) {
             regionIndex_ = (regionIndex_ + 1) & regionMask_;
             DirtyRegion& region = regions_[regionIndex_];
+            const ScreenRect buffer = clientBuffer(window);
+            const bool wholeColour = prefersWholeClear(region, buffer);
             // The swap must bring both the cleared old pictures and the new ones to the screen:
             // unless both lists can be read, nothing is announced and it brings everything.
             std::vector<ScreenRect> hints;
             bool hintsComplete = collectSwapHints(hints); // before the clear empties the region
+            if (wholeColour)
+                region.reset(); // an unset region is cleared whole
             region.clearBuffers(GL_COLOR_BUFFER_BIT);
             frameSeconds_ = frameClock_.seconds();
             draw(region);
+            const bool wholeDepth = prefersWholeClear(region, buffer);
             hintsComplete = hintsComplete && collectSwapHints(hints);
+            if (wholeColour || wholeDepth)
+                hints.assign(1, buffer);
             if (hintsComplete)
                 announceSwapHints(hints);
             SwapBuffers(current.deviceContext());
-            region.clearBuffers(GL_DEPTH_BUFFER_BIT);
+            if (wholeDepth)
+                glClear(GL_DEPTH_BUFFER_BIT);
+            else
+                region.clearBuffers(GL_DEPTH_BUFFER_BIT);
         }
     }
     if (!isTimerDriven(window))
         throttle(frameStartMs);
+}
+
+bool BasicGLWindow::prefersWholeClear(const DirtyRegion& region, const ScreenRect& buffer) const {
+    return region.prefersWholeClear(buffer.width() + 1, buffer.height() + 1, wholeClearRule_);
 }
 
 void BasicGLWindow::throttle(double frameStartMs) const {

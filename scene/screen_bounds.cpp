@@ -1,6 +1,7 @@
 #include "scene/screen_bounds.h"
 
 #include <cmath>
+#include <utility>
 
 #include "scene/gl_headers.h"
 
@@ -125,16 +126,132 @@ void addPoint(Extent& extent, double x, double y) {
     extent.yMax = std::fmax(extent.yMax, y);
 }
 
+// The six faces of the box, as corners of its outline's loop (which visits all eight).
+constexpr int boxFaceCount = 6;
+constexpr int faceCorners[boxFaceCount][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 3, 4, 7},
+                                              {1, 2, 5, 6}, {0, 1, 6, 7}, {2, 3, 4, 5}};
+// A face cut by the six planes of the view volume: each cut adds at most one corner.
+constexpr int maxFaceCorners = 4 + clipPlaneCount;
+
+struct ClipPolygon {
+    ClipPoint corners[maxFaceCorners];
+    int count = 0;
+};
+
+// The part of the polygon strictly inside one plane (Sutherland-Hodgman); a polygon that only
+// touches the plane keeps nothing, as a segment that only touches the volume is dropped.
+ClipPolygon cutByPlane(const ClipPolygon& polygon, int plane) {
+    ClipPolygon kept;
+    for (int i = 0; i < polygon.count; ++i) {
+        const ClipPoint& a = polygon.corners[i];
+        const ClipPoint& b = polygon.corners[(i + 1) % polygon.count];
+        const float da = insideDistance(a, plane), db = insideDistance(b, plane);
+        if (da > 0.0f)
+            kept.corners[kept.count++] = a;
+        if ((da > 0.0f) != (db > 0.0f))
+            kept.corners[kept.count++] = along(a, b, da / (da - db));
+    }
+    return kept;
+}
+
+// Adds the window position of every corner of the face's visible part to extent. The box's
+// projection can cover a corner of the view, or a band along a side, where no edge ends: only
+// its faces, clipped as polygons, reach there.
+void addVisibleFace(const ClipPoint corners[BoxOutline::loopCorners], const int32_t viewport[4],
+                    const int (&face)[4], Extent& extent) {
+    ClipPolygon polygon;
+    for (int corner : face)
+        polygon.corners[polygon.count++] = corners[corner];
+    for (int plane = 0; plane < clipPlaneCount && polygon.count > 0; ++plane)
+        polygon = cutByPlane(polygon, plane);
+    for (int i = 0; i < polygon.count; ++i) {
+        double x = 0.0, y = 0.0;
+        toWindow(viewport, polygon.corners[i], x, y);
+        if (!std::isnan(x) && !std::isnan(y))
+            addPoint(extent, x, y);
+    }
+}
+
+// The inverse of a column-major matrix by Gauss-Jordan elimination with partial pivoting; false
+// when it is singular or not finite.
+bool invert(const float m[16], double inverse[16]) {
+    double a[4][8];
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) {
+            a[row][column] = m[column * 4 + row];
+            a[row][column + 4] = row == column ? 1.0 : 0.0;
+        }
+    for (int column = 0; column < 4; ++column) {
+        int pivot = column;
+        for (int row = column + 1; row < 4; ++row)
+            if (std::fabs(a[row][column]) > std::fabs(a[pivot][column]))
+                pivot = row;
+        if (!(std::fabs(a[pivot][column]) > 0.0) || !std::isfinite(a[pivot][column]))
+            return false;
+        for (int k = 0; k < 8; ++k)
+            std::swap(a[column][k], a[pivot][k]);
+        const double scale = 1.0 / a[column][column];
+        for (int k = 0; k < 8; ++k)
+            a[column][k] *= scale;
+        for (int row = 0; row < 4; ++row) {
+            const double factor = a[row][column];
+            if (row != column && factor != 0.0)
+                for (int k = 0; k < 8; ++k)
+                    a[row][k] -= factor * a[column][k];
+        }
+    }
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            inverse[column * 4 + row] = a[row][column + 4];
+    return true;
+}
+
+bool holds(const ShapeBox& box, double x, double y, double z) {
+    return x >= box.xMin && x <= box.xMax && y >= box.yMin && y <= box.yMax && z >= box.zMin &&
+           z <= box.zMax;
+}
+
+// Adds each corner of the viewport where a corner of the view volume lies inside the box: the
+// box's faces may all lie beyond the near and far planes there, while what it holds is drawn.
+void addViewCornersInsideBox(const float toClipSpace[16], const ShapeBox& box,
+                             const int32_t viewport[4], Extent& extent) {
+    double toObject[16];
+    if (!invert(toClipSpace, toObject))
+        return;
+    constexpr int volumeCorners = 8;
+    for (int corner = 0; corner < volumeCorners; ++corner) {
+        const ClipPoint c = {corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f,
+                             corner & 4 ? 1.0f : -1.0f, 1.0f};
+        const double ndc[4] = {c.x, c.y, c.z, c.w};
+        double p[4] = {0.0, 0.0, 0.0, 0.0};
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                p[row] += toObject[column * 4 + row] * ndc[column];
+        // A point of the volume has a positive w in clip coordinates, and so here.
+        if (!(p[3] > 0.0) || !holds(box, p[0] / p[3], p[1] / p[3], p[2] / p[3]))
+            continue;
+        double x = 0.0, y = 0.0;
+        toWindow(viewport, c, x, y);
+        addPoint(extent, x, y);
+    }
+}
+
 // Truncation toward zero of a value that is never NaN, clamped first so that it converts.
 int32_t toPixel(double v) {
     const double limit = pixelCoordinateLimit;
     return static_cast<int32_t>(v < -limit ? -limit : (v > limit ? limit : v));
 }
 
-} // namespace
+// The integer rectangle around the extent, with the margins, by truncation toward zero.
+// Truncating the extremes equals taking the extremes of the truncated candidates.
+ScreenRect rectAround(const Extent& extent) {
+    if (!extent.any)
+        return emptyRect;
+    return ScreenRect{toPixel(extent.xMin - lowMargin), toPixel(extent.yMin - lowMargin),
+                      toPixel(extent.xMax + highMargin), toPixel(extent.yMax + highMargin)};
+}
 
-ScreenRect boundsOfSegments(const WindowSegment* segments, int count) {
-    Extent extent;
+void addSegments(const WindowSegment* segments, int count, Extent& extent) {
     for (int i = 0; i < count; ++i) {
         const WindowSegment& s = segments[i];
         // A point that is nowhere bounds nothing; infinities are clamped below.
@@ -143,11 +260,14 @@ ScreenRect boundsOfSegments(const WindowSegment* segments, int count) {
         addPoint(extent, s.xa, s.ya);
         addPoint(extent, s.xb, s.yb);
     }
-    if (!extent.any)
-        return emptyRect;
-    // Truncating the extremes equals taking the extremes of the truncated candidates.
-    return ScreenRect{toPixel(extent.xMin - lowMargin), toPixel(extent.yMin - lowMargin),
-                      toPixel(extent.xMax + highMargin), toPixel(extent.yMax + highMargin)};
+}
+
+} // namespace
+
+ScreenRect boundsOfSegments(const WindowSegment* segments, int count) {
+    Extent extent;
+    addSegments(segments, count, extent);
+    return rectAround(extent);
 }
 
 ScreenRect projectBox(const ShapeBox& box, const ViewTransform& view) {
@@ -162,7 +282,21 @@ ScreenRect projectBox(const ShapeBox& box, const ViewTransform& view) {
     for (int i = 0; i < BoxOutline::lineEnds; i += 2)
         addVisibleEdge(toClipSpace, view.viewport, outline.lines[i], outline.lines[i + 1], segments,
                        count);
-    return boundsOfSegments(segments, count);
+    Extent extent;
+    addSegments(segments, count, extent);
+    // The edges alone miss what the faces cover beyond them; the edges stay in the extent, so
+    // the rectangle is never smaller than theirs.
+    ClipPoint corners[BoxOutline::loopCorners];
+    bool cornersFinite = true;
+    for (int i = 0; i < BoxOutline::loopCorners; ++i) {
+        corners[i] = toClip(toClipSpace, outline.loop[i]);
+        cornersFinite = cornersFinite && isFinite(corners[i]);
+    }
+    if (cornersFinite)
+        for (const auto& face : faceCorners)
+            addVisibleFace(corners, view.viewport, face, extent);
+    addViewCornersInsideBox(toClipSpace, box, view.viewport, extent);
+    return rectAround(extent);
 }
 
 ViewTransform currentViewTransform() {

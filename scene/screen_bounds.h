@@ -1,14 +1,17 @@
-// The screen rectangle an object covers: the twelve edges of its box, transformed by the matrices
-// the object is drawn with, clipped to the view volume and mapped to the viewport, bounded with a
-// margin.
+// The screen rectangle an object covers: the part of its box inside the view volume, under the
+// matrices the object is drawn with, mapped to the viewport and bounded with a margin. That part
+// is reached through the box's twelve edges clipped to the volume, its six faces clipped as
+// polygons (they reach where the box covers a corner of the view or a band along a side and no
+// edge ends), and the corners of the volume that lie inside the box (where it crosses the near
+// or far plane around them).
 //
 // The edges are projected on the processor rather than by OpenGL's feedback mode: the software
 // renderer leaks memory for every batch of primitives drawn in feedback mode, and a screen saver
 // draws for hours. The clipping and mapping here are those OpenGL applies to lines, so the
-// rectangles are the ones a feedback pass reports: the arithmetic is OpenGL's, in single
-// precision and in the order its implementations work (the tests compare the two on a table of
-// random poses; they agree on all but a few in a million, where an end point lies within a
-// rounding step of a pixel edge).
+// edges' rectangle is the one a feedback pass reports: the arithmetic is OpenGL's, in single
+// precision and in the order its implementations work. The rectangle is never smaller than the
+// edges' one, and the same wherever the edges reach every pixel the box covers (the tests
+// compare both on a table of random poses).
 #pragma once
 
 #include <cstdint>
@@ -36,8 +39,8 @@ struct WindowSegment {
 // The matrices and viewport of the current context.
 ViewTransform currentViewTransform();
 
-// The rectangle (OpenGL window coordinates, both ends included) that the box covers under view;
-// invalid (left 1, right 0) when none of it is in view.
+// The rectangle (OpenGL window coordinates, both ends included) around every pixel the box can
+// cover under view; invalid (left 1, right 0) when none of it is in view.
 ScreenRect projectBox(const ShapeBox& box, const ViewTransform& view);
 // The same under the current context's matrices and viewport. Needs the context current.
 ScreenRect projectBox(const ShapeBox& box);

@@ -1,7 +1,9 @@
 # The benchmark's report from its SAMPLE lines (see scripts/bench.sh): per figure the median,
 # the quartiles and the number of samples, as one plain table and one "BENCH ..." line each.
 #   awk -v resolutions="1920x1080 1280x1024" -v fractions="1.0 0.9 0.75 0.5 0.25 0.1" \
-#       -f scripts/bench-report.awk samples.txt
+#       -v counts="1 3 10 20" [-v main=0] -f scripts/bench-report.awk samples.txt
+# counts: the rows by object count; main=0 leaves out the table of the default and heaviest
+# settings.
 
 function field(key,    i, kv) {
     for (i = 2; i <= NF; i++) {
@@ -77,6 +79,50 @@ function defineRows(    f, i, r, renderer, where) {
     }
 }
 
+# The cell of one figure in the table by object count: median (quartiles), or "-"; adds its
+# BENCH line.
+function objectCell(name, res, settings,    key, n, k, v, median, q1, q3, d) {
+    key = name "|shipped|-|" res "|" settings
+    n = count[key] + 0
+    if (n == 0)
+        return "-"
+    for (k = 1; k <= n; k++)
+        v[k] = values[key, k]
+    sortValues(v, n)
+    median = quantile(v, n, 0.5)
+    q1 = quantile(v, n, 0.25)
+    q3 = quantile(v, n, 0.75)
+    d = decimalsFor(median)
+    machine[++lines] = sprintf("BENCH name=%s res=%s settings=%s renderer=shipped " \
+        "fraction=- median=%.4g q1=%.4g q3=%.4g spread=%.4g n=%d", name, res, settings, \
+        median, q1, q3, q3 - q1, n)
+    return sprintf("%." d "f (%." d "f-%." d "f)", median, q1, q3)
+}
+
+# The frames by object count at the default detail: per count one row per figure, one column
+# per resolution.
+function printObjectTable(    c, i, f, n, nres, objects, res, figures, labels) {
+    n = split(counts, objects, " ")
+    nres = split(resolutions, res, " ")
+    split("frame_vs_fullclear_cpu rectclear_vs_fullclear_cpu rect_area_share rect_count", \
+          figures, " ")
+    split("frame / full-clear frame, processor|rectangle clears only / full-clear, proc.|" \
+          "rectangles' share of the buffer|rectangles", labels, "|")
+    printf "%-40s", "by object count, default detail"
+    for (c = 1; c <= nres; c++)
+        printf "%23s", res[c]
+    printf "\n"
+    for (i = 1; i <= n; i++) {
+        printf "%s objects\n", objects[i]
+        for (f = 1; f <= 4; f++) {
+            printf "  %-38s", labels[f]
+            for (c = 1; c <= nres; c++)
+                printf "%23s", objectCell(figures[f], res[c], "objects" objects[i])
+            printf "\n"
+        }
+    }
+}
+
 $1 == "SAMPLE" {
     key = field("name") "|" field("renderer") "|" field("fraction") "|" field("res") "|" \
           field("settings")
@@ -84,6 +130,12 @@ $1 == "SAMPLE" {
 }
 
 END {
+    if (main == "0") {
+        printObjectTable()
+        for (i = 1; i <= lines; i++)
+            print machine[i]
+        exit
+    }
     defineRows()
     columns = split(resolutions, res, " ")
     for (c = 1; c <= columns; c++) {
@@ -130,6 +182,8 @@ END {
         }
         printf "\n"
     }
+    if (counts != "")
+        printObjectTable()
     for (i = 1; i <= lines; i++)
         print machine[i]
 }

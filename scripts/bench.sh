@@ -7,20 +7,25 @@
 #  - the real quellmara.scr /s: start-up to its first frame and resident memory against a
 #    minimal WGL program, and at each processor setting its measured share and frame rate, with
 #    the renderer on the saver's own thread (LP_NUM_THREADS=0) and as shipped.
+#  - the saver's frame against whole-buffer clears at 1, 3, 10 and 20 objects (default detail);
 # Prints one table of medians and one "BENCH ..." line per figure; writes both, with the raw
 # samples, to build/tools/bench/.
-#   bash scripts/bench.sh [--quick]     (--quick: 1280x1024 only, fewer and shorter samples)
+#   bash scripts/bench.sh [--quick] [--dirty-rects]
+#     --quick: 1280x1024 only, fewer and shorter samples
+#     --dirty-rects: only the frames by object count
 set -euo pipefail
 export LC_ALL=C # a decimal point in $EPOCHREALTIME and in awk
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUELLMARA_BUILD_DIR:-$root/build}
 
-quick=0
-case ${1:-} in
-  --quick) quick=1 ;;
-  "") ;;
-  *) echo "usage: bash scripts/bench.sh [--quick]" >&2; exit 2 ;;
-esac
+quick=0 dirty_rects_only=0
+for argument in "$@"; do
+  case $argument in
+    --quick) quick=1 ;;
+    --dirty-rects) dirty_rects_only=1 ;;
+    *) echo "usage: bash scripts/bench.sh [--quick] [--dirty-rects]" >&2; exit 2 ;;
+  esac
+done
 
 if [ $quick -eq 1 ]; then
   resolutions=(1280x1024)
@@ -33,6 +38,9 @@ fi
 fractions=(1.0 0.9 0.75 0.5 0.25 0.1)
 default_fraction=0.9
 heaviest_objects=20 heaviest_detail=5
+# The object counts of the dirty-rectangle rows, at the default detail.
+object_counts=(1 3 10 20)
+default_detail=3
 startup_timeout_seconds=60
 
 # shellcheck source=scripts/build-tree.sh
@@ -48,9 +56,10 @@ failures=0
 
 # ---- Wine programs -----------------------------------------------------------------------------
 
-store_settings() { # fraction settings
+store_settings() { # fraction settings (default, heaviest or objects<N>)
   local scene=()
   [ "$2" = heaviest ] && scene=("$heaviest_objects" "$heaviest_detail")
+  [[ $2 == objects* ]] && scene=("${2#objects}" "$default_detail")
   wine "$programs/quellmara_bench_settings.exe" "$1" "${scene[@]}" </dev/null >/dev/null 2>&1
 }
 
@@ -77,6 +86,18 @@ run_frame_bench() { # res settings
     wine "$program" passes "$repetitions" "$block_seconds" </dev/null 2>/dev/null |
       tag_lines "$1" "$2" shipped
   } >>"$samples"
+}
+
+# The saver's frame against whole clears, by object count; frames only.
+run_object_rows() { # res first (the count to start with, in rotated order)
+  local i count program="$programs/quellmara_frame_bench.exe"
+  for i in "${!object_counts[@]}"; do
+    count=${object_counts[$(((i + $2) % ${#object_counts[@]}))]}
+    echo "bench: $1 $count objects: frames" >&2
+    store_settings "$default_fraction" "objects$count"
+    wine "$program" frames "$repetitions" "$block_seconds" </dev/null 2>/dev/null |
+      tag_lines "$1" "objects$count" shipped >>"$samples"
+  done
 }
 
 # ---- One traced process -----------------------------------------------------------------------
@@ -217,8 +238,10 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for r in "${!resolutions[@]}"; do
   res=${resolutions[$r]}
   wine_session_start "$res"
+  run_object_rows "$res" "$r"
   order=(default heaviest)
   [ $((r % 2)) -eq 1 ] && order=(heaviest default)
+  [ $dirty_rects_only -eq 1 ] && order=()
   for settings in "${order[@]}"; do
     echo "bench: $res $settings: frames" >&2
     run_frame_bench "$res" "$settings"
@@ -236,12 +259,13 @@ done
 info() { sed -n "s/^INFO .* $1=//p" "$samples" | head -n1; }
 cpu_model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 {
-  echo "Quellmara benchmark, $started$([ $quick -eq 1 ] && echo ', quick')"
+  echo "Quellmara benchmark, $started$([ $quick -eq 1 ] && echo ', quick')$(
+    [ $dirty_rects_only -eq 1 ] && echo ', dirty-rectangle rows only')"
   echo "Machine: $(nproc) processors ($cpu_model), load $load_before before," \
     "$(cut -d' ' -f1-3 /proc/loadavg) after"
   echo "$(wine --version), OpenGL $(info gl_version), $(info gl_renderer)," \
     "pixel format $(info pixel_format | cut -d' ' -f1)"
   awk -v resolutions="${resolutions[*]}" -v fractions="${fractions[*]}" \
-    -f "$root/scripts/bench-report.awk" "$samples"
+    -v counts="${object_counts[*]}" -v main=$((1 - dirty_rects_only)) -f "$root/scripts/bench-report.awk" "$samples"
 } | tee "$report"
 [ $failures -eq 0 ] || { echo "bench: $failures runs showed no frame" >&2; exit 1; }

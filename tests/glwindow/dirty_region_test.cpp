@@ -26,6 +26,37 @@ namespace {
 
 using Rects = std::vector<ScreenRect>;
 
+// ---- The choice of a whole clear ------------------------------------------------------------
+
+// The rectangles' area inside the buffer against its share of the buffer, and their number.
+TEST(WholeClearRule, CountsTheAreaInsideTheBufferAndTheNumberOfRectangles) {
+    const WholeClearRule rule = {0.15, 8}; // of 100 x 100 pixels: more than 1500, or 9 rectangles
+    const Rects nineTiny(9, ScreenRect{5, 5, 6, 6});
+    struct Case {
+        const char* name;
+        Rects rects;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"none", {}, false},
+        {"small", {{0, 0, 9, 9}}, false},
+        {"exactly the share", {{0, 0, 49, 29}}, false}, // 50 x 30, both ends included
+        {"one column more", {{0, 0, 50, 29}}, true},
+        {"two that add up", {{0, 0, 29, 29}, {50, 50, 79, 79}}, true},
+        {"beyond the buffer counts only inside", {{-10, -10, 109, 5}}, false}, // 100 x 6 inside
+        {"wholly outside", {{200, 200, 400, 400}}, false},
+        {"eight tiny", Rects(8, ScreenRect{5, 5, 6, 6}), false},
+        {"nine tiny", nineTiny, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(wholeClearIsCheaper(c.rects, 100, 100, rule), c.whole);
+    }
+    EXPECT_FALSE(wholeClearIsCheaper({{0, 0, 99, 99}}, 100, 100, neverWholeClear));
+    EXPECT_FALSE(wholeClearIsCheaper(nineTiny, 100, 100, neverWholeClear));
+    EXPECT_FALSE(wholeClearIsCheaper({{0, 0, 9, 9}}, 0, 0, rule)) << "an empty buffer";
+}
+
 // ---- The system region ----------------------------------------------------------------------
 
 TEST(DirtyRegion, AddRectUnionsAsTheSystemMergesRectangles) {

@@ -256,6 +256,45 @@ TEST_F(Frames, SwapHintsAnnounceTheClearedOldAndTheNewRectangles) {
     EXPECT_EQ(hintLog.events, expected);
 }
 
+// Rectangles that cover more of the buffer than the window's rule allows are cleared as one
+// whole buffer, colour before the drawing and depth after the swap, and the swap hint then
+// announces the whole buffer.
+TEST_F(Frames, RectanglesBeyondTheRuleAreClearedAndAnnouncedAsTheWholeBuffer) {
+    HWND child = makeChild(0);
+    ASSERT_NE(child, nullptr);
+    object.setSwapHintFunction(recordSwapHint);
+    const ScreenRect small = {40, 50, 80, 60}, large = {0, 0, 119, 79}; // 1 % and 30 %
+    const ScreenRect drawn[] = {small, large, small};
+    int frame = 0;
+    std::vector<float> depthOutside; // at a pixel outside every rectangle, after each frame
+    object.onDraw = [&](DirtyRegion& region) {
+        hintLog.events.push_back("draw");
+        glClearDepth(0.25); // what the drawing leaves in the depth buffer
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glClearDepth(1.0);
+        region.addRect(drawn[frame++]);
+    };
+    object.mutableRegion(0).reset();
+    HDC dc = GetDC(child);
+    for (int i = 0; i < 3; ++i) {
+        object.renderFrame(child);
+        ASSERT_TRUE(wglMakeCurrent(dc, object.renderContext()));
+        depthOutside.push_back(readDepth(150, 120, 1, 1)[0]);
+        wglMakeCurrent(nullptr, nullptr);
+    }
+    ReleaseDC(child, dc);
+    const std::vector<std::string> expected = {
+        "draw", "hint 40,50 41x11",  // small, after an unset region
+        "draw", "hint 0,0 200x160",  // the new rectangle is large
+        "draw", "hint 0,0 200x160"}; // the old one was
+    EXPECT_EQ(hintLog.events, expected);
+    // Only the frame that drew the large rectangle clears the depth everywhere after its swap.
+    ASSERT_EQ(depthOutside.size(), 3u);
+    EXPECT_NEAR(depthOutside[0], 0.25f, 1e-3);
+    EXPECT_NEAR(depthOutside[1], 1.0f, 1e-3);
+    EXPECT_NEAR(depthOutside[2], 0.25f, 1e-3);
+}
+
 // A swap that announces only some rectangles leaves the others' old pictures on the screen:
 // when either list cannot be read, the frame announces none and the swap brings everything.
 TEST_F(Frames, SwapHintsAreAnnouncedForBothListsOrForNone) {

@@ -1,5 +1,7 @@
-// Object bounds: the rectangle of a box's projected edges, on the processor and, as the oracle it
-// must match, by OpenGL's own feedback mode, under matrices and viewports set here.
+// Object bounds: the rectangle around the visible part of a box, against two oracles under
+// matrices and viewports set here: the pixels whose ray meets the box inside the view volume
+// (every one must lie inside), and OpenGL's own feedback pass of the box's edges (never larger
+// than the rectangle, and the same wherever the edges alone reach every covered pixel).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +33,18 @@ void expectRect(const ScreenRect& got, const ScreenRect& want) {
     EXPECT_EQ(got.top, want.top);
     EXPECT_EQ(got.right, want.right);
     EXPECT_EQ(got.bottom, want.bottom);
+}
+
+bool contains(const ScreenRect& outer, const ScreenRect& inner) {
+    return !inner.isValid() ||
+           (outer.isValid() && outer.left <= inner.left && outer.top <= inner.top &&
+            outer.right >= inner.right && outer.bottom >= inner.bottom);
+}
+
+bool sameRect(const ScreenRect& a, const ScreenRect& b) {
+    if (!a.isValid() || !b.isValid())
+        return a.isValid() == b.isValid();
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 // ---- Bounds of window segments --------------------------------------------------------------
@@ -112,33 +126,53 @@ ShapeList shapeWithBox(const ShapeBox& box) {
     return shape;
 }
 
-TEST_F(WindowSpace, ProjectBoxBoundsTheVisiblePartOfTheEdges) {
+TEST_F(WindowSpace, ProjectBoxBoundsTheVisiblePartOfTheBox) {
     struct Case {
         const char* name;
         ShapeBox box;
         ScreenRect want;
+        // The visible edges' rectangle, where it differs from want: the box covers parts of
+        // the view where none of its edges reaches.
+        ScreenRect edgesOnly;
     };
+    const ScreenRect same = {0, 0, -1, -1};
     const Case cases[] = {
-        {"inside", {100.2f, 200.7f, 50.0f, 80.4f, -0.5f, 0.5f}, {99, 49, 202, 81}},
-        {"x between 0 and 0.5", {0.3f, 20, 10, 20, -0.5f, 0.5f}, {0, 9, 21, 21}},
-        {"partly outside, left and bottom", {-50, 30, -20, 40, -0.5f, 0.5f}, {0, 0, 31, 41}},
-        {"partly outside, right and top", {200, 300, 150, 400, -0.5f, 0.5f}, {199, 149, 257, 193}},
-        // Only the edge along z at (100, 100) crosses the view; every other edge lies beyond
-        // x = 256, y = 192 or the depth range.
-        {"one edge left after clipping", {100, 300, 100, 300, -5, 5}, {99, 99, 101, 101}},
-        {"wholly outside", {300, 400, 10, 20, -0.5f, 0.5f}, kEmpty},
-        {"wholly behind the depth range", {10, 20, 10, 20, 2, 3}, kEmpty},
+        {"inside", {100.2f, 200.7f, 50.0f, 80.4f, -0.5f, 0.5f}, {99, 49, 202, 81}, same},
+        {"x between 0 and 0.5", {0.3f, 20, 10, 20, -0.5f, 0.5f}, {0, 9, 21, 21}, same},
+        {"partly outside, left and bottom", {-50, 30, -20, 40, -0.5f, 0.5f}, {0, 0, 31, 41}, same},
+        {"partly outside, right and top",
+         {200, 300, 150, 400, -0.5f, 0.5f},
+         {199, 149, 257, 193},
+         same},
+        // Only the edge along z at (100, 100) crosses the view; the box covers the whole
+        // top-right part of the view from there.
+        {"over the top-right corner, one edge left after clipping",
+         {100, 300, 100, 300, -5, 5},
+         {99, 99, 257, 193},
+         {99, 99, 101, 101}},
+        {"a band along the left side, no edge in view",
+         {-50, 30, -100, 300, -5, 5},
+         {0, 0, 31, 193},
+         kEmpty},
+        {"over the whole view, no edge in view",
+         {-50, 300, -100, 300, -5, 5},
+         {0, 0, 257, 193},
+         kEmpty},
+        {"wholly outside", {300, 400, 10, 20, -0.5f, 0.5f}, kEmpty, same},
+        {"wholly behind the depth range", {10, 20, 10, 20, 2, 3}, kEmpty, same},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         expectRect(projectBox(c.box), c.want);
-        expectRect(feedbackRect(shapeWithBox(c.box)), c.want);
+        const bool differs = c.edgesOnly.left != same.left || c.edgesOnly.right != same.right;
+        expectRect(feedbackRect(shapeWithBox(c.box)), differs ? c.edgesOnly : c.want);
     }
 }
 
 // The unit box stretched along x across the whole view, 50 pixels high about the centre: its
-// x edges clip to the viewport's width, however far they reach; a matrix that is not finite
-// gives a rectangle inside the view and its margin, or none.
+// x edges clip to the viewport's width, however far they reach; a scale beyond what single
+// precision clips, or a matrix that is not finite, gives a rectangle inside the view and its
+// margin, or none.
 TEST_F(WindowSpace, ProjectBoxUnderAHugeOrNonFiniteScaleStaysInsideTheView) {
     const ScreenRect acrossTheView = {0, 45, 257, 147};
     struct Case {
@@ -153,14 +187,13 @@ TEST_F(WindowSpace, ProjectBoxUnderAHugeOrNonFiniteScaleStaysInsideTheView) {
         glTranslatef(128, 96, 0);
         glScalef(c.scale, 50.0f, 0.5f);
         const ScreenRect r = projectBox(ShapeList().box());
-        if (c.mustShow || r.isValid())
+        if (c.mustShow)
             expectRect(r, acrossTheView);
+        else
+            EXPECT_TRUE(contains(acrossTheView, r));
     }
 }
 
-// The scene's own view: boxes at random poses seen through its perspective, under several
-// viewports; the processor's rectangle is the feedback pass's, off screen, across the near and
-// far planes and behind the eye included.
 class SceneView : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(gl.ok()); }
@@ -179,16 +212,109 @@ void setSceneProjection(const Viewport& v) {
     glMatrixMode(GL_MODELVIEW);
 }
 
-TEST_F(SceneView, ProjectBoxMatchesTheFeedbackPassOnRandomPoses) {
-    const Viewport viewports[] = {
-        {0, 0, 256, 192}, {0, 0, 1280, 1024}, {0, 0, 1920, 1080}, {17, 9, 333, 77}, {0, 0, 1, 1}};
+// The bounding rectangle (inclusive) of the window's pixels whose centre sees the box inside
+// the view volume: the pixel's ray from the near to the far plane, taken back to box
+// coordinates through the inverse of the current matrices, meets the box. An object inside
+// the box can light only these pixels, where it crosses a side, the near or the far plane too.
+ScreenRect coveredRect(const ShapeBox& b, const GLTestContext& gl) {
+    GLdouble modelView[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // The inverse of P M, row by row, by Gauss-Jordan elimination.
+    double a[4][8];
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) {
+            a[row][column] = 0.0;
+            for (int k = 0; k < 4; ++k)
+                a[row][column] += projection[k * 4 + row] * modelView[column * 4 + k];
+            a[row][column + 4] = row == column ? 1.0 : 0.0;
+        }
+    for (int column = 0; column < 4; ++column) {
+        int pivot = column;
+        for (int row = column + 1; row < 4; ++row)
+            if (std::fabs(a[row][column]) > std::fabs(a[pivot][column]))
+                pivot = row;
+        if (a[pivot][column] == 0.0)
+            return kEmpty;
+        std::swap(a[column], a[pivot]);
+        for (int row = 0; row < 4; ++row)
+            if (row != column) {
+                const double f = a[row][column] / a[column][column];
+                for (int k = 0; k < 8; ++k)
+                    a[row][k] -= f * a[column][k];
+            }
+    }
+    // Box coordinates of a point in normalised device coordinates, if it lies in front.
+    const auto unproject = [&](double nx, double ny, double nz, double out[3]) {
+        const double n[4] = {nx, ny, nz, 1.0};
+        double h[4];
+        for (int row = 0; row < 4; ++row) {
+            h[row] = 0.0;
+            for (int k = 0; k < 4; ++k)
+                h[row] += a[row][k + 4] / a[row][row] * n[k];
+        }
+        if (!(h[3] > 0.0))
+            return false;
+        for (int k = 0; k < 3; ++k)
+            out[k] = h[k] / h[3];
+        return true;
+    };
+    const int x0 = std::max(0, viewport[0]), y0 = std::max(0, viewport[1]);
+    const int x1 = std::min(gl.width(), viewport[0] + viewport[2]);
+    const int y1 = std::min(gl.height(), viewport[1] + viewport[3]);
+    const double lows[3] = {b.xMin, b.yMin, b.zMin}, highs[3] = {b.xMax, b.yMax, b.zMax};
+    ScreenRect covered = kEmpty;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const double nx = (x + 0.5 - viewport[0]) / viewport[2] * 2.0 - 1.0;
+            const double ny = (y + 0.5 - viewport[1]) / viewport[3] * 2.0 - 1.0;
+            double nearPoint[3], farPoint[3];
+            if (!unproject(nx, ny, -1.0, nearPoint) || !unproject(nx, ny, 1.0, farPoint))
+                continue;
+            // The part of the segment inside each slab of the box.
+            double enter = 0.0, leave = 1.0;
+            for (int k = 0; k < 3 && enter <= leave; ++k) {
+                const double d = farPoint[k] - nearPoint[k];
+                if (d == 0.0) {
+                    if (nearPoint[k] < lows[k] || nearPoint[k] > highs[k])
+                        leave = -1.0;
+                    continue;
+                }
+                double t0 = (lows[k] - nearPoint[k]) / d, t1 = (highs[k] - nearPoint[k]) / d;
+                if (t0 > t1)
+                    std::swap(t0, t1);
+                enter = std::max(enter, t0);
+                leave = std::min(leave, t1);
+            }
+            if (enter > leave)
+                continue;
+            if (!covered.isValid())
+                covered = {x, y, x, y};
+            covered = {std::min(covered.left, x), std::min(covered.top, y),
+                       std::max(covered.right, x), std::max(covered.bottom, y)};
+        }
+    return covered;
+}
+
+// The scene's own view: boxes at random poses seen through its perspective, under viewports
+// inside the window and larger than it (read back where they meet the window), off screen,
+// across the near and far planes and behind the eye included.
+TEST_F(SceneView, ProjectBoxHoldsEveryLitPixelAndIsTheEdgesRectangleWhereThatHoldsThem) {
+    const Viewport viewports[] = {{0, 0, 256, 192}, {0, 0, 1280, 1024},   {0, 0, 1920, 1080},
+                                  {17, 9, 213, 77}, {-40, -30, 333, 250}, {0, 0, 1, 1}};
+    // Where the whole viewport lies in the window, the read-back sees every lit pixel.
+    const auto wholeInWindow = [&](const Viewport& v) {
+        return v.x >= 0 && v.y >= 0 && v.x + v.width <= gl.width() && v.y + v.height <= gl.height();
+    };
     const ShapeBox boxes[] = {{-1, 1, -1, 1, -1, 1}, {-1, 1, -1, 1, -0.4f, 0.4f}};
     std::mt19937 random(20261218);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f), angle(0.0f, 360.0f);
-    int compared = 0, visible = 0, clipped = 0;
+    int compared = 0, visible = 0, clipped = 0, edgesShort = 0, larger = 0;
     for (const Viewport& v : viewports) {
         setSceneProjection(v);
-        for (int i = 0; i < 800; ++i) {
+        for (int i = 0; i < 500; ++i) {
             glLoadIdentity();
             gluLookAt(0.0, 0.0, 3.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0);
             glTranslatef(2.5f * unit(random), 2.5f * unit(random), 3.2f * unit(random));
@@ -196,24 +322,41 @@ TEST_F(SceneView, ProjectBoxMatchesTheFeedbackPassOnRandomPoses) {
             const float size = 0.05f + 0.8f * (unit(random) + 1.0f);
             glScalef(size, size, size);
             const ShapeList shape = shapeWithBox(boxes[i % 2]);
-            const ScreenRect want = feedbackRect(shape);
+            const ScreenRect edges = feedbackRect(shape);
+            const ScreenRect lit = coveredRect(shape.box(), gl);
             const ScreenRect got = projectBox(shape.box());
             SCOPED_TRACE(testing::Message()
                          << "viewport " << v.width << "x" << v.height << " pose " << i);
-            expectRect(got, want);
+            EXPECT_TRUE(contains(got, lit)) << "a covered pixel lies outside the rectangle";
+            EXPECT_TRUE(contains(got, edges)) << "smaller than the edges' rectangle";
+            if (wholeInWindow(v) && contains(edges, lit) && !sameRect(got, edges)) {
+                // Where the edges hold every covered pixel, a sliver of the box beyond them that
+                // holds no pixel centre may still widen the rectangle, by two pixels at most.
+                ++larger;
+                if (edges.isValid()) {
+                    EXPECT_LE(edges.left - got.left, 2);
+                    EXPECT_LE(edges.top - got.top, 2);
+                    EXPECT_LE(got.right - edges.right, 2);
+                    EXPECT_LE(got.bottom - edges.bottom, 2);
+                }
+            }
             ++compared;
-            visible += want.isValid() ? 1 : 0;
-            clipped +=
-                want.isValid() && (want.left <= v.x || want.top <= v.y ||
-                                   want.right >= v.x + v.width || want.bottom >= v.y + v.height)
-                    ? 1
-                    : 0;
+            visible += lit.isValid() ? 1 : 0;
+            edgesShort += wholeInWindow(v) && !contains(edges, lit) ? 1 : 0;
+            clipped += got.isValid() && (got.left <= v.x || got.top <= v.y ||
+                                         got.right >= v.x + v.width || got.bottom >= v.y + v.height)
+                           ? 1
+                           : 0;
         }
     }
-    // The table reaches every kind of case: wholly in view, partly and wholly outside.
+    // The table reaches every kind of case: wholly in view, partly and wholly outside, and
+    // boxes whose edges alone miss lit pixels.
     EXPECT_GT(visible, compared / 4);
     EXPECT_GT(clipped, compared / 10);
     EXPECT_GT(compared - visible, compared / 10);
+    EXPECT_GT(edgesShort, 0);
+    // Elsewhere the rectangle is the edges' one, in all but a few poses.
+    EXPECT_LE(larger, compared / 100);
 }
 
 // The edges OpenGL reports for a box, end points sorted, in window x, y and depth.

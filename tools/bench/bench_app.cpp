@@ -1,5 +1,8 @@
 #include "tools/bench/bench_app.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "scene/sphere_scene.h"
 #include "tools/bench/bench_clock.h"
 
@@ -15,6 +18,7 @@ public:
 
 void BenchApp::setVariant(FrameVariant variant) {
     variant_ = variant;
+    wholeClearRule_ = variant == FrameVariant::RectClear ? neverWholeClear : measuredWholeClearRule;
     regions_[0].reset();
     regions_[1].reset();
 }
@@ -32,11 +36,38 @@ void BenchApp::renderVariantFrame(HWND window) {
 void BenchApp::draw(DirtyRegion& region) {
     if (variant_ != FrameVariant::FullClear) {
         SaverApp::draw(region);
+        if (variant_ == FrameVariant::Production)
+            addRectStats(region);
         return;
     }
     // The frame's region stays unset, so the framework clears both buffers whole.
     SaverApp::draw(fullClearRects_);
     fullClearRects_.reset();
+}
+
+void BenchApp::addRectStats(const DirtyRegion& region) {
+    std::vector<ScreenRect> rects;
+    if (!region.fetchRects(rects))
+        return;
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const double bufferArea = static_cast<double>(viewport[2]) * viewport[3];
+    double area = 0.0;
+    for (const ScreenRect& r : rects) {
+        const int32_t width = std::min(r.right, viewport[2] - 1) - std::max(r.left, 0) + 1;
+        const int32_t height = std::min(r.bottom, viewport[3] - 1) - std::max(r.top, 0) + 1;
+        area += width > 0 && height > 0 ? static_cast<double>(width) * height : 0.0;
+    }
+    areaShareSum_ += bufferArea > 0.0 ? area / bufferArea : 0.0;
+    rectCountSum_ += static_cast<double>(rects.size());
+    ++statFrames_;
+}
+
+void BenchApp::takeRectStats(double& areaShare, double& rectCount) {
+    areaShare = statFrames_ > 0 ? areaShareSum_ / statFrames_ : 0.0;
+    rectCount = statFrames_ > 0 ? rectCountSum_ / statFrames_ : 0.0;
+    areaShareSum_ = rectCountSum_ = 0.0;
+    statFrames_ = 0;
 }
 
 void BenchApp::startOwnClock() {

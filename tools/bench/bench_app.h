@@ -13,6 +13,7 @@ enum class FrameVariant {
     Production,  // the saver's frame: clears and depth clears inside the dirty rectangles
     FullClear,   // the same drawing, whole colour and depth buffers cleared every frame
     ColourClear, // one whole colour clear, the depth cleared inside the rectangles as before
+    RectClear,   // the saver's frame with rectangle clears however much they cover
 };
 
 class BenchApp final : public SaverApp {
@@ -22,6 +23,9 @@ public:
     // One frame through the framework's own renderFrame.
     void renderVariantFrame(HWND window);
     void draw(DirtyRegion& region) override;
+    // What the saver's frames left in their regions since the last call: the mean share of the
+    // buffer their rectangles cover and the mean number of rectangles.
+    void takeRectStats(double& areaShare, double& rectCount);
 
     // The floor: one whole clear, the scene's display lists under the same poses, one swap; no
     // regions, no bounds, no throttle. Needs the context current on deviceContext.
@@ -39,7 +43,12 @@ public:
     bool prepareBoundsOnlyShapes();
 
 private:
+    void addRectStats(const DirtyRegion& region);
+
     FrameVariant variant_ = FrameVariant::Production;
+    double areaShareSum_ = 0.0;
+    double rectCountSum_ = 0.0;
+    int statFrames_ = 0;
     DirtyRegion fullClearRects_; // what a full-clear frame draws, kept out of the frame's region
     // Each shape's box with an empty display list: drawWithBounds then only computes the rectangle.
     ShapeList boundsOnlyShapes_[shapeKindCount];

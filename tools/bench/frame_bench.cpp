@@ -1,6 +1,7 @@
 // The frame benchmark: one full-screen top-level window of the saver's application object under
-// the stored settings, where the saver's frame, the same drawing with whole-buffer clears and a
-// bare floor frame take turns in rotated order, each for a block of frames; then the scene's
+// the stored settings, where the saver's frame, the same drawing with whole-buffer clears, with
+// rectangle clears only, and a bare floor frame take turns in rotated order, each for a block of
+// frames; then the scene's
 // bounds and drawing passes, one after the other. Prints one "SAMPLE name=<figure> value=<v>"
 // line per figure and repetition, ratios taken within one repetition.
 //   quellmara_frame_bench [frames|passes] [repetitions] [block seconds]
@@ -39,7 +40,7 @@ struct Block {
     double cpuPerFrame() const { return frames > 0 ? cpu / frames : 0.0; }
 };
 
-enum Contender { Production, FullClear, ColourClear, Floor, contenderCount };
+enum Contender { Production, FullClear, ColourClear, RectClear, Floor, contenderCount };
 
 void printSample(const char* name, double value) {
     std::printf("SAMPLE name=%s value=%.6g\n", name, value);
@@ -107,18 +108,25 @@ Block runContender(BenchApp& app, HWND window, Contender contender, double secon
         return runFrameVariant(app, window, FrameVariant::FullClear, seconds);
     case ColourClear:
         return runFrameVariant(app, window, FrameVariant::ColourClear, seconds);
+    case RectClear:
+        return runFrameVariant(app, window, FrameVariant::RectClear, seconds);
     default:
         return runFloor(app, window, seconds, ok);
     }
 }
 
 bool runFrameRepetitions(BenchApp& app, HWND window, const Options& options) {
+    double ignored = 0.0;
+    app.takeRectStats(ignored, ignored); // the warm-up's frames
     for (int r = 0; r < options.repetitions; ++r) {
         Block blocks[contenderCount];
         bool ok = true;
+        double areaShare = 0.0, rectCount = 0.0;
         for (int i = 0; i < contenderCount; ++i) {
             const auto contender = static_cast<Contender>((i + r) % contenderCount);
             blocks[contender] = runContender(app, window, contender, options.blockSeconds, ok);
+            if (contender == Production)
+                app.takeRectStats(areaShare, rectCount);
         }
         if (!ok)
             return false;
@@ -135,6 +143,10 @@ bool runFrameRepetitions(BenchApp& app, HWND window, const Options& options) {
                     production.cpuPerFrame() / blocks[ColourClear].cpuPerFrame());
         printSample("frame_vs_colourclear_wall",
                     production.wallPerFrame() / blocks[ColourClear].wallPerFrame());
+        printSample("rectclear_vs_fullclear_cpu",
+                    blocks[RectClear].cpuPerFrame() / blocks[FullClear].cpuPerFrame());
+        printSample("rect_area_share", areaShare);
+        printSample("rect_count", rectCount);
         printSample("frame_vs_floor_cpu", production.cpuPerFrame() / blocks[Floor].cpuPerFrame());
         printSample("frame_vs_floor_wall",
                     production.wallPerFrame() / blocks[Floor].wallPerFrame());
