@@ -35,7 +35,7 @@ fractions=(1.0 0.9 0.75 0.5 0.25 0.1)
 default_fraction=0.9
 heaviest_objects=20 heaviest_detail=5
 startup_timeout_seconds=60
-min_trace_lines=3 # after the warm-up: two intervals to measure
+min_trace_lines=3 min_frames=10 # after the warm-up: two intervals and ten frames to measure
 
 # shellcheck source=scripts/build-tree.sh
 . "$root/scripts/build-tree.sh"
@@ -106,7 +106,8 @@ rss_kb_of() { awk '/^VmRSS:/ { print $2 }' /proc/"$1"/status 2>/dev/null || echo
 #   SWAP <time us> <processor ns> <threads> <process ticks> <frames per second since the line before>
 #   RSS <kB, warm seconds after the first swap>
 # and ends the program warm + measure seconds after its first swap, or later, once it printed
-# min_trace_lines after the warm-up (slow frames at low settings print seldom), but never more
+# min_trace_lines and drew min_frames after the warm-up (slow frames at low settings: the share
+# of a span holding only a frame or two swings with the cost of single frames), but never more
 # than four measure spans after the warm-up.
 trace_run() { # out warm measure command...
   local out=$1 warm_us measure_us
@@ -116,7 +117,7 @@ trace_run() { # out warm measure command...
   local fifo="$WINE_SESSION_DIR/trace"
   rm -f "$fifo"
   mkfifo "$fifo"
-  local launch pid fd line now first=0 rss_done=0 deadline longest measured=0
+  local launch pid fd line now first=0 rss_done=0 deadline longest measured=0 tenths=0 previous
   launch=$(now_us)
   deadline=$((launch + startup_timeout_seconds * 1000000))
   WINEDEBUG=-all,trace+fps "$@" </dev/null >/dev/null 2>"$fifo" &
@@ -130,8 +131,8 @@ trace_run() { # out warm measure command...
       rss_done=1
     fi
     if [ "$now" -ge "$deadline" ]; then
-      [ "$first" -eq 0 ] || [ "$measure_us" -eq 0 ] || [ $measured -ge $min_trace_lines ] ||
-        [ "$now" -ge "$longest" ] && break
+      [ "$first" -eq 0 ] || [ "$measure_us" -eq 0 ] || [ "$now" -ge "$longest" ] ||
+        { [ $measured -ge $min_trace_lines ] && [ "$tenths" -ge $((min_frames * 10)) ]; } && break
     fi
     if IFS= read -r -t 0.1 -u "$fd" line; then
       [[ $line =~ trace:fps:.*approx\ ([0-9.]+)fps ]] || continue
@@ -142,7 +143,12 @@ trace_run() { # out warm measure command...
         longest=$((first + warm_us + 4 * measure_us))
         echo "START $((first - launch))" >>"$out"
       fi
-      [ "$now" -ge $((first + warm_us)) ] && measured=$((measured + 1))
+      if [ "$now" -ge $((first + warm_us)) ]; then
+        [ $measured -gt 0 ] && tenths=$(awk -v n="$tenths" -v fps="${BASH_REMATCH[1]}" \
+          -v us=$((now - previous)) 'BEGIN { printf "%d", n + fps * us / 1e5 }') # frames x 10
+        measured=$((measured + 1))
+      fi
+      previous=$now
       echo "SWAP $now $(cpu_of "$pid") ${BASH_REMATCH[1]}" >>"$out"
     elif [ $? -le 128 ]; then
       break # the program ended
