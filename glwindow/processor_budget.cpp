@@ -8,9 +8,10 @@
 
 namespace {
 
-// Unspent allowance the account keeps, in processor time: a few steps of the coarsest process
-// clock (15.6 ms on Windows), so that a step of the clock never reads as an overspend.
-constexpr double keptAllowanceMs = 50.0;
+// Unspent allowance the account keeps, in processor time: a little more than one step of the
+// coarsest process clock (15.6 ms on Windows), so that a step of the clock never reads as an
+// overspend; more would let the process run over its share in bursts at low settings.
+constexpr double keptAllowanceMs = 20.0;
 constexpr double fileTimeUnitsPerMs = 10000.0; // FILETIME counts 100 ns units
 
 } // namespace

@@ -13,10 +13,10 @@ struct ProcessClocks {
 
 // What the process spent against what its share allowed, carried from frame to frame. The
 // process clock is coarse (10 ms steps under Wine, a clock tick on Windows), so a single frame
-// is never judged alone: the account runs from the first frame on, an overspend is paid back by
-// waiting, and of an allowance left unspent (while the minimum frame period or a
-// single-threaded frame's own wait decides) a few clock steps' worth are kept, which absorbs
-// the clock's steps without letting the process save up for a burst.
+// is never judged alone: the account runs from the first frame's end on, an overspend is paid back
+// by waiting, and of an allowance left unspent (while the minimum frame period or a single-threaded
+// frame's own wait decides) a little more than one clock step's worth is kept, which absorbs the
+// clock's steps without letting the process save up for a burst.
 class ProcessorBudget {
 public:
     // Charges the processor time used since the last charge against share (above 0, below 1)
