@@ -13,6 +13,7 @@
 
 #include "glwindow/dirty_region.h"
 #include "glwindow/frame_clock.h"
+#include "glwindow/processor_budget.h"
 
 // The driver's glAddSwapHintRectWIN: x, y, width, height of a rectangle the next swap must copy.
 using AddSwapHintRectFn = void(APIENTRY*)(GLint x, GLint y, GLsizei width, GLsizei height);
@@ -90,13 +91,14 @@ private:
     bool makeContext(HWND window);
     void releaseContext();
     void drawWireCube();
-    void throttle(double frameStartMs) const;
+    void throttle(double frameStartMs);
     // Whether the window's rule clears the whole buffer rather than the region's rectangles.
     bool prefersWholeClear(const DirtyRegion& region, const ScreenRect& buffer) const;
 
     WNDPROC defaultSaverProc_;
     GLuint cubeList_;
     HGLRC cubeListContext_;
+    ProcessorBudget processorBudget_; // the whole process's time against cpuUsage_
 };
 
 // Window class of the framework's own windows.
@@ -129,6 +131,9 @@ ScreenRect clientBuffer(HWND window);
 // Milliseconds to wait after a frame that took frameMs so that drawing takes about the share
 // cpuUsage of the time, and a frame with its wait never less than 17 ms.
 DWORD throttleWait(double frameMs, float cpuUsage);
+// The wait after a frame of a top-level window: throttleWait's, or longer where the process's
+// processor time (every thread, read at now) runs beyond the share; below a share of 1 only.
+DWORD frameWait(double frameMs, float cpuUsage, ProcessorBudget& budget, const ProcessClocks& now);
 // The time a frame takes, in milliseconds of a clock precise to well under one. The tick count
 // moves in steps of about 16 ms: frames shorter than a step would mostly read as 0 ms, and then
 // every share would wait the same 17 ms.

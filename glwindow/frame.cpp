@@ -1,5 +1,6 @@
 // One frame of a BasicGLWindow: clear what this back buffer last showed, draw, announce the
 // changed rectangles to the driver, swap, and throttle a top-level window.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -37,6 +38,18 @@ DWORD throttleWait(double frameMs, float cpuUsage) {
         return static_cast<DWORD>(extra);
     // Rounded up, so that a frame with its wait never takes less than the minimum period.
     return static_cast<DWORD>(std::ceil(minimumFramePeriodMs - frame));
+}
+
+DWORD frameWait(double frameMs, float cpuUsage, ProcessorBudget& budget, const ProcessClocks& now) {
+    const DWORD wait = throttleWait(frameMs, cpuUsage);
+    const double share = usableCpuUsage(cpuUsage);
+    if (share >= 1.0) { // "take all": only the minimum period bounds the frame rate
+        budget.reset();
+        return wait;
+    }
+    const double budgetWait =
+        std::ceil(std::fmin(budget.waitAfterFrame(now, share), longestWaitMs));
+    return std::max(wait, static_cast<DWORD>(budgetWait));
 }
 
 double preciseMilliseconds() {
@@ -113,8 +126,10 @@ bool BasicGLWindow::prefersWholeClear(const DirtyRegion& region, const ScreenRec
     return region.prefersWholeClear(buffer.width() + 1, buffer.height() + 1, wholeClearRule_);
 }
 
-void BasicGLWindow::throttle(double frameStartMs) const {
+void BasicGLWindow::throttle(double frameStartMs) {
+    const ProcessClocks now = {preciseMilliseconds(), processorMilliseconds()};
     // A frame across a jump of the clock (a machine waking from sleep) waits as a short one.
-    const double frameMs = usableFrameMilliseconds(preciseMilliseconds() - frameStartMs);
-    MsgWaitForMultipleObjects(0, nullptr, TRUE, throttleWait(frameMs, cpuUsage_), inputWakeMask);
+    const double frameMs = usableFrameMilliseconds(now.wallMs - frameStartMs);
+    const DWORD wait = frameWait(frameMs, cpuUsage_, processorBudget_, now);
+    MsgWaitForMultipleObjects(0, nullptr, TRUE, wait, inputWakeMask);
 }

@@ -1,5 +1,7 @@
 # The benchmark's report from its SAMPLE lines (see scripts/bench.sh): per figure the median,
 # the quartiles and the number of samples, as one plain table and one "BENCH ..." line each.
+# A cell without samples says why (from a MISSING line, else "no samples") and makes the
+# report exit with status 3; a cell measured over the whole span (basis=span) says so.
 #   awk -v resolutions="1920x1080 1280x1024" -v fractions="1.0 0.9 0.75 0.5 0.25 0.1" \
 #       -v counts="1 3 10 20" [-v main=0] -f scripts/bench-report.awk samples.txt
 # counts: the rows by object count; main=0 leaves out the table of the default and heaviest
@@ -123,10 +125,20 @@ function printObjectTable(    c, i, f, n, nres, objects, res, figures, labels) {
     }
 }
 
+function sampleKey() {
+    return field("name") "|" field("renderer") "|" field("fraction") "|" field("res") "|" \
+           field("settings")
+}
+
 $1 == "SAMPLE" {
-    key = field("name") "|" field("renderer") "|" field("fraction") "|" field("res") "|" \
-          field("settings")
+    key = sampleKey()
     values[key, ++count[key]] = field("value") + 0
+    if (field("basis") == "span")
+        wholeSpan[key] = 1
+}
+
+$1 == "MISSING" {
+    missing[sampleKey()] = field("reason")
 }
 
 END {
@@ -162,8 +174,13 @@ END {
         for (c = 1; c <= columns; c++) {
             key = layout[1] "|" layout[2] "|" layout[3] "|" column[c]
             n = count[key] + 0
-            cell = "-"
-            if (n > 0) {
+            split(column[c], parts, "|")
+            if (n == 0) {
+                why = key in missing ? missing[key] : "no samples"
+                gsub(/-/, " ", why)
+                cell = "- (" why ")"
+                empty[++emptyCount] = layout[4] ", " parts[1] " " parts[2] ": " why
+            } else {
                 delete v
                 for (k = 1; k <= n; k++)
                     v[k] = values[key, k]
@@ -172,18 +189,33 @@ END {
                 q1 = quantile(v, n, 0.25)
                 q3 = quantile(v, n, 0.75)
                 d = decimalsFor(median)
-                cell = sprintf("%." d "f (%." d "f-%." d "f)", median, q1, q3)
-                split(column[c], parts, "|")
+                if (key in wholeSpan) {
+                    cell = sprintf("%." d "f (whole span)", median)
+                    spanCells++
+                } else {
+                    cell = sprintf("%." d "f (%." d "f-%." d "f)", median, q1, q3)
+                }
                 machine[++lines] = sprintf("BENCH name=%s res=%s settings=%s renderer=%s " \
-                    "fraction=%s median=%.4g q1=%.4g q3=%.4g spread=%.4g n=%d", layout[1], \
-                    parts[1], parts[2], layout[2], layout[3], median, q1, q3, q3 - q1, n)
+                    "fraction=%s median=%.4g q1=%.4g q3=%.4g spread=%.4g n=%d%s", layout[1], \
+                    parts[1], parts[2], layout[2], layout[3], median, q1, q3, q3 - q1, n, \
+                    key in wholeSpan ? " basis=span" : "")
             }
             printf "%" cellWidth "s", cell
         }
         printf "\n"
     }
+    if (spanCells > 0)
+        print "(whole span): the saver's thread count changed in every interval, so the share is " \
+              "its tick count over the whole measured span"
+    if (emptyCount > 0)
+        print "No samples (no frame: the saver drew none; too short: fewer than two trace lines " \
+              "after the warm-up):"
+    for (i = 1; i <= emptyCount; i++)
+        print "  " empty[i]
     if (counts != "")
         printObjectTable()
     for (i = 1; i <= lines; i++)
         print machine[i]
+    if (emptyCount > 0)
+        exit 3
 }

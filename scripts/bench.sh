@@ -8,8 +8,9 @@
 #    minimal WGL program, and at each processor setting its measured share and frame rate, with
 #    the renderer on the saver's own thread (LP_NUM_THREADS=0) and as shipped.
 #  - the saver's frame against whole-buffer clears at 1, 3, 10 and 20 objects (default detail);
-# Prints one table of medians and one "BENCH ..." line per figure; writes both, with the raw
-# samples, to build/tools/bench/.
+# Prints what it ran on, one table of medians and one "BENCH ..." line per figure; writes them,
+# with the raw samples, to build/tools/bench/. Exits non-zero when a run drew no frame or a
+# figure has no samples (the table says why).
 #   bash scripts/bench.sh [--quick] [--dirty-rects]
 #     --quick: 1280x1024 only, fewer and shorter samples
 #     --dirty-rects: only the frames by object count
@@ -42,6 +43,7 @@ heaviest_objects=20 heaviest_detail=5
 object_counts=(1 3 10 20)
 default_detail=3
 startup_timeout_seconds=60
+min_trace_lines=3 min_frames=10 # after the warm-up: two intervals and ten frames to measure
 
 # shellcheck source=scripts/build-tree.sh
 . "$root/scripts/build-tree.sh"
@@ -104,13 +106,16 @@ run_object_rows() { # res first (the count to start with, in rotated order)
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
-# Processor time of every thread of a process in nanoseconds, and the number of threads.
+# Processor time of every thread of a process in nanoseconds, the number of threads, and the
+# process's own count of clock ticks (user and system, its ended threads included).
 cpu_of() { # pid
-  local total=0 tasks=0 run rest
+  local total=0 tasks=0 run rest stat fields
   while read -r run rest; do
     total=$((total + run)) tasks=$((tasks + 1))
   done < <(cat /proc/"$1"/task/*/schedstat 2>/dev/null)
-  echo "$total $tasks"
+  stat=$(cat /proc/"$1"/stat 2>/dev/null) || stat=""
+  read -ra fields <<<"${stat##*) }" # after the command name, which may hold blanks
+  echo "$total $tasks $((${fields[11]:-0} + ${fields[12]:-0}))" # utime, stime
 }
 
 rss_kb_of() { awk '/^VmRSS:/ { print $2 }' /proc/"$1"/status 2>/dev/null || echo 0; }
@@ -119,9 +124,12 @@ rss_kb_of() { awk '/^VmRSS:/ { print $2 }' /proc/"$1"/status 2>/dev/null || echo
 # prints a line right after the first swap and then after the first swap of every 1.5 s.
 # Writes to the file out:
 #   START <microseconds from the launch to the first swap's line>
-#   SWAP <time us> <processor ns> <threads> <frames per second since the line before>
+#   SWAP <time us> <processor ns> <threads> <process ticks> <frames per second since the line before>
 #   RSS <kB, warm seconds after the first swap>
-# and ends the program warm + measure seconds after its first swap.
+# and ends the program warm + measure seconds after its first swap, or later, once it printed
+# min_trace_lines and drew min_frames after the warm-up (slow frames at low settings: the share
+# of a span holding only a frame or two swings with the cost of single frames), but never more
+# than four measure spans after the warm-up.
 trace_run() { # out warm measure command...
   local out=$1 warm_us measure_us
   warm_us=$(awk -v s="$2" 'BEGIN { printf "%d", s * 1e6 }')
@@ -130,7 +138,7 @@ trace_run() { # out warm measure command...
   local fifo="$WINE_SESSION_DIR/trace"
   rm -f "$fifo"
   mkfifo "$fifo"
-  local launch pid fd line now first=0 rss_done=0 deadline
+  local launch pid fd line now first=0 rss_done=0 deadline longest measured=0 tenths=0 previous
   launch=$(now_us)
   deadline=$((launch + startup_timeout_seconds * 1000000))
   WINEDEBUG=-all,trace+fps "$@" </dev/null >/dev/null 2>"$fifo" &
@@ -143,15 +151,25 @@ trace_run() { # out warm measure command...
       echo "RSS $(rss_kb_of "$pid")" >>"$out"
       rss_done=1
     fi
-    [ "$now" -ge "$deadline" ] && break
+    if [ "$now" -ge "$deadline" ]; then
+      [ "$first" -eq 0 ] || [ "$measure_us" -eq 0 ] || [ "$now" -ge "$longest" ] ||
+        { [ $measured -ge $min_trace_lines ] && [ "$tenths" -ge $((min_frames * 10)) ]; } && break
+    fi
     if IFS= read -r -t 0.1 -u "$fd" line; then
       [[ $line =~ trace:fps:.*approx\ ([0-9.]+)fps ]] || continue
       now=$(now_us)
       if [ "$first" -eq 0 ]; then
         first=$now
         deadline=$((first + warm_us + measure_us))
+        longest=$((first + warm_us + 4 * measure_us))
         echo "START $((first - launch))" >>"$out"
       fi
+      if [ "$now" -ge $((first + warm_us)) ]; then
+        [ $measured -gt 0 ] && tenths=$(awk -v n="$tenths" -v fps="${BASH_REMATCH[1]}" \
+          -v us=$((now - previous)) 'BEGIN { printf "%d", n + fps * us / 1e5 }') # frames x 10
+        measured=$((measured + 1))
+      fi
+      previous=$now
       echo "SWAP $now $(cpu_of "$pid") ${BASH_REMATCH[1]}" >>"$out"
     elif [ $? -le 128 ]; then
       break # the program ended
@@ -168,20 +186,46 @@ trace_run() { # out warm measure command...
 }
 
 # Share of one processor and frame rate over each interval between two trace lines after the
-# warm-up, as SAMPLE lines; an interval in which the thread count changed is left out.
+# warm-up, as SAMPLE lines. A thread that ends takes its time out of /proc/<pid>/task, so the
+# share leaves out an interval in which the thread count changed; when that leaves none, the
+# share is measured once over the whole span from the process's tick count (coarser, but it
+# keeps ended threads' time), marked basis=span. Without two lines after the warm-up there is
+# nothing to measure: a MISSING line says why.
 saver_samples() { # trace res settings renderer fraction warm
-  awk -v res="$2" -v settings="$3" -v renderer="$4" -v fraction="$5" -v warm="$6" '
+  awk -v res="$2" -v settings="$3" -v renderer="$4" -v fraction="$5" -v warm="$6" \
+    -v ticks_per_second="$(getconf CLK_TCK)" '
+    function emit(basis, share, fps) {
+      if (share != "") {
+        printf "%s name=share_vs_setting value=%.6g%s\n", prefix, share / fraction, basis
+        printf "%s name=share value=%.6g%s\n", prefix, share, basis
+      }
+      if (fps != "")
+        printf "%s name=fps value=%s\n", prefix, fps
+    }
+    BEGIN {
+      prefix = "SAMPLE res=" res " settings=" settings " renderer=" renderer " fraction=" fraction
+    }
     $1 == "SWAP" {
+      lines++
       if (!seen) { first = $2; seen = 1 }
       if ($2 - first < warm * 1e6) next
-      if (n > 0 && $4 == tasks) {
-        share = ($3 - cpu) / 1e3 / ($2 - t)
-        prefix = "SAMPLE res=" res " settings=" settings " renderer=" renderer " fraction=" fraction
-        printf "%s name=share_vs_setting value=%.6g\n", prefix, share / fraction
-        printf "%s name=share value=%.6g\n", prefix, share
-        printf "%s name=fps value=%s\n", prefix, $5
+      if (n == 0) { spanTime = $2; spanTicks = $5 }
+      if (n > 0) {
+        steady = $4 == tasks
+        emit("", steady ? ($3 - cpu) / 1e3 / ($2 - t) : "", $6)
+        shares += steady
       }
-      t = $2; cpu = $3; tasks = $4; n++
+      t = $2; cpu = $3; tasks = $4; ticks = $5; n++
+    }
+    END {
+      if (n >= 2 && shares == 0)
+        emit(" basis=span", (ticks - spanTicks) / ticks_per_second / ((t - spanTime) / 1e6), "")
+      if (n < 2) {
+        reason = lines == 0 ? "no-frame" : "too-short"
+        for (i = split("share_vs_setting share fps", names, " "); i >= 1; i--)
+          printf "MISSING res=%s settings=%s renderer=%s fraction=%s name=%s reason=%s\n", \
+            res, settings, renderer, fraction, names[i], reason
+      }
     }' "$1"
 }
 
@@ -257,15 +301,32 @@ for r in "${!resolutions[@]}"; do
 done
 
 info() { sed -n "s/^INFO .* $1=//p" "$samples" | head -n1; }
-cpu_model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+package_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo "?"; }
+# What the figures were measured on: they hold for this machine and its load only.
+describe_machine() {
+  local cpu_model memory_gb system virtual
+  cpu_model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+  memory_gb=$(awk '/^MemTotal:/ { printf "%.1f", $2 / 1048576 }' /proc/meminfo)
+  system=$(. /etc/os-release 2>/dev/null && echo "${PRETTY_NAME:-?}")
+  virtual=$(systemd-detect-virt 2>/dev/null || true)
+  [ "$virtual" = none ] && virtual=""
+  echo "Machine: $(nproc) processors ($cpu_model), $memory_gb GB memory, $system," \
+    "Linux $(uname -r)${virtual:+, virtualised ($virtual)}"
+  echo "Load: $load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after" \
+    "(1, 5, 15 minutes; other work on the machine widens the spread)"
+  echo "$(wine --version), Mesa $(package_version libgl1-mesa-dri) (libgl1-mesa-dri)," \
+    "Xvfb $(package_version xvfb), OpenGL $(info gl_version), $(info gl_renderer)," \
+    "pixel format $(info pixel_format | cut -d' ' -f1)"
+}
+complete=1
 {
   echo "Quellmara benchmark, $started$([ $quick -eq 1 ] && echo ', quick')$(
     [ $dirty_rects_only -eq 1 ] && echo ', dirty-rectangle rows only')"
-  echo "Machine: $(nproc) processors ($cpu_model), load $load_before before," \
-    "$(cut -d' ' -f1-3 /proc/loadavg) after"
-  echo "$(wine --version), OpenGL $(info gl_version), $(info gl_renderer)," \
-    "pixel format $(info pixel_format | cut -d' ' -f1)"
+  describe_machine
   awk -v resolutions="${resolutions[*]}" -v fractions="${fractions[*]}" \
-    -v counts="${object_counts[*]}" -v main=$((1 - dirty_rects_only)) -f "$root/scripts/bench-report.awk" "$samples"
-} | tee "$report"
+    -v counts="${object_counts[*]}" -v main=$((1 - dirty_rects_only)) \
+    -f "$root/scripts/bench-report.awk" "$samples"
+} >"$report" || complete=0
+cat "$report"
 [ $failures -eq 0 ] || { echo "bench: $failures runs showed no frame" >&2; exit 1; }
+[ $complete -eq 1 ] || { echo "bench: some figures have no samples (see the table)" >&2; exit 1; }

@@ -108,6 +108,122 @@ TEST(Throttle, AHandEditedFractionGivesADefinedWait) {
         EXPECT_EQ(throttleWait(c.frameMs, c.usage), c.wait) << c.usage << " " << c.frameMs;
 }
 
+// A run of frames on simulated clocks: each frame takes frameMs of wall time on the window's
+// thread and uses processorMs of the whole process's processor time (more than frameMs where
+// the driver draws on threads of its own); then the frame's wait passes, using none.
+enum class ProcessClock {
+    Exact,
+    TenMsSteps, // as Wine counts process time
+    Stuck,      // a clock that never moves
+};
+
+struct SimulatedRun {
+    std::vector<DWORD> waits;
+    double share = 0.0; // processor time over wall time in the second half of the run
+};
+
+SimulatedRun simulateFrames(float usage, double frameMs, double processorMs, ProcessClock clock) {
+    constexpr int frames = 400;
+    ProcessorBudget budget;
+    double wall = 5000.0, processor = 1234.0, halfWall = 0.0, halfProcessor = 0.0;
+    SimulatedRun run;
+    for (int i = 0; i < frames; ++i) {
+        if (i == frames / 2) {
+            halfWall = wall;
+            halfProcessor = processor;
+        }
+        wall += frameMs;
+        processor += processorMs;
+        double reading = processor;
+        if (clock == ProcessClock::TenMsSteps)
+            reading = 10.0 * std::floor(processor / 10.0);
+        else if (clock == ProcessClock::Stuck)
+            reading = 1234.0;
+        const DWORD wait = frameWait(frameMs, usage, budget, {wall, reading});
+        run.waits.push_back(wait);
+        wall += wait;
+    }
+    run.share = (processor - halfProcessor) / (wall - halfWall);
+    return run;
+}
+
+// The wait is the larger of the formula's and what holds the whole process's share: a
+// single-threaded frame (its processor time at most its wall time) waits as the formula says,
+// whatever the clock; frames whose drawing runs on several threads wait until the process is
+// back within its share, also on a clock much coarser than a frame. (A thread busy for all of
+// its frame's wall time can run over the share by the formula's rounding, a fraction of a
+// millisecond a frame; the account takes that back after a while, so those cases use a little
+// less processor time than wall time, as a thread that also waits for the display does.)
+TEST(Throttle, HoldsTheProcessShareWhereDrawingRunsOnSeveralThreads) {
+    enum Expect { TodaysWaits, ShareHeld };
+    struct Case {
+        const char* name;
+        float usage;
+        double frameMs, processorMs;
+        ProcessClock clock;
+        Expect expect;
+        double heldShare; // for ShareHeld
+    };
+    const ProcessClock exact = ProcessClock::Exact, steps = ProcessClock::TenMsSteps;
+    const Case cases[] = {
+        {"single-threaded", 0.5f, 10, 10, exact, TodaysWaits, 0},
+        {"single-threaded", 0.25f, 8, 8, exact, TodaysWaits, 0},
+        {"single-threaded", 0.1f, 30, 30, exact, TodaysWaits, 0},
+        {"single-threaded, formula rounds down", 0.9f, 30, 29.5, exact, TodaysWaits, 0},
+        {"single-threaded, minimum period", 0.75f, 3, 3, exact, TodaysWaits, 0},
+        {"single-threaded, waiting on the display", 0.1f, 12.5, 9, exact, TodaysWaits, 0},
+        {"single-threaded, coarse clock", 0.25f, 8, 8, steps, TodaysWaits, 0},
+        {"single-threaded, coarse clock", 0.1f, 3, 3, steps, TodaysWaits, 0},
+        {"single-threaded, coarse clock", 0.5f, 25.3, 25.0, steps, TodaysWaits, 0},
+        {"four times parallel", 0.5f, 10, 40, exact, ShareHeld, 0.5},
+        {"four times parallel", 0.25f, 8, 32, exact, ShareHeld, 0.25},
+        {"four times parallel", 0.1f, 20, 80, exact, ShareHeld, 0.1},
+        {"four times parallel", 0.9f, 14.6, 58.4, exact, ShareHeld, 0.9},
+        {"four times parallel, coarse clock", 0.25f, 2, 8, steps, ShareHeld, 0.25},
+        {"four times parallel, coarse clock", 0.1f, 3, 12, steps, ShareHeld, 0.1},
+        {"four times parallel, coarse clock", 0.75f, 12.6, 50.4, steps, ShareHeld, 0.75},
+        {"three times parallel, light frames", 0.25f, 2, 6.8, steps, ShareHeld, 0.25},
+        {"parallel, minimum period decides", 0.5f, 2, 6, exact, TodaysWaits, 0},
+        {"parallel, clock that does not move", 0.25f, 8, 32, ProcessClock::Stuck, TodaysWaits, 0},
+        {"parallel, take all", 1.0f, 10, 40, exact, TodaysWaits, 0},
+        {"parallel, stored share below the smallest offered", 0.001f, 10, 40, exact, ShareHeld,
+         static_cast<double>(0.1f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.usage));
+        const SimulatedRun run = simulateFrames(c.usage, c.frameMs, c.processorMs, c.clock);
+        const DWORD todays = throttleWait(c.frameMs, c.usage);
+        if (c.expect == TodaysWaits) {
+            EXPECT_EQ(std::count(run.waits.begin(), run.waits.end(), todays),
+                      static_cast<long>(run.waits.size()))
+                << "today's wait " << todays;
+        } else {
+            EXPECT_NEAR(run.share, c.heldShare, 0.01 * c.heldShare);
+        }
+    }
+}
+
+// A failed reading of the process clock gives 0: it counts as nothing used, and the next good
+// reading charges what the process used meanwhile, not its whole life.
+TEST(Throttle, AFailedProcessReadingAsksNoLongWait) {
+    ProcessorBudget budget;
+    const float usage = 0.25f;
+    double wall = 0.0, processor = 60000.0; // a minute of processor time used before
+    std::vector<DWORD> waits;
+    for (int i = 0; i < 40; ++i) {
+        wall += 8.0;
+        processor += 32.0;
+        const double reading = i % 7 == 3 ? 0.0 : processor;
+        const DWORD wait = frameWait(8.0, usage, budget, {wall, reading});
+        waits.push_back(wait);
+        wall += wait;
+    }
+    // Held at the share, each wait is 32 / 0.25 - 8 = 120 ms; a failed reading defers that
+    // frame's charge to the next one.
+    EXPECT_LE(*std::max_element(waits.begin(), waits.end()), 2u * 120u + 8u);
+    EXPECT_GE(waits.back(), 119u);
+}
+
 // ---- Frames on real windows --------------------------------------------------------------------
 
 struct HintLog {
