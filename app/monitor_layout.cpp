@@ -15,6 +15,14 @@ BOOL CALLBACK collectMonitor(HMONITOR monitor, HDC, LPRECT area, LPARAM list) {
 
 } // namespace
 
+RECT desktopRect() {
+    RECT r = {0, 0, 0, 0};
+    HDC screen = GetDC(nullptr);
+    GetClipBox(screen, &r);
+    ReleaseDC(nullptr, screen);
+    return r;
+}
+
 std::vector<RECT> displayMonitors() {
     std::vector<RECT> monitors;
     EnumDisplayMonitors(nullptr, nullptr, collectMonitor, reinterpret_cast<LPARAM>(&monitors));

@@ -10,6 +10,10 @@
 
 #include "scene/screen_rect.h"
 
+// The whole desktop, every monitor's bounding box, in virtual-screen coordinates: what the
+// full-screen window covers.
+RECT desktopRect();
+
 // Every display monitor's rectangle in virtual-screen coordinates (EnumDisplayMonitors), the
 // primary monitor first.
 std::vector<RECT> displayMonitors();

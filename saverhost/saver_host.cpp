@@ -1,5 +1,6 @@
 #include "saverhost/saver_host.h"
 
+#include "app/monitor_layout.h"
 #include "app/saver_app.h"
 #include "config/settings_store.h"
 #include "saverhost/command_line.h"
@@ -45,14 +46,6 @@ bool registerSaverClass() {
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     wc.lpszClassName = saverWindowClassName;
     return RegisterClassA(&wc) != 0;
-}
-
-RECT screenRect() {
-    RECT r = {0, 0, 0, 0};
-    HDC screen = GetDC(nullptr);
-    GetClipBox(screen, &r);
-    ReleaseDC(nullptr, screen);
-    return r;
 }
 
 bool anotherFullScreenSaverRuns() {
@@ -149,7 +142,7 @@ int runSaverWindow(HWND parent) {
         height = client.bottom;
         host.isPreview = TRUE; // read by the window's creation message
     } else {
-        const RECT screen = screenRect();
+        const RECT screen = desktopRect();
         x = screen.left;
         y = screen.top;
         width = screen.right - screen.left;

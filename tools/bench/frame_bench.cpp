@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/monitor_layout.h"
 #include "glwindow/current_context.h"
 #include "tools/bench/bench_app.h"
 #include "tools/bench/bench_clock.h"
@@ -198,14 +199,6 @@ bool runPassRepetitions(BenchApp& app, HWND window, const Options& options) {
     return true;
 }
 
-RECT screenRect() {
-    RECT r = {0, 0, 0, 0};
-    HDC screen = GetDC(nullptr);
-    GetClipBox(screen, &r);
-    ReleaseDC(nullptr, screen);
-    return r;
-}
-
 // What the figures were measured on, for the report's header.
 void printSetting(const BenchApp& app, HWND window) {
     const CurrentContext current(window, app.renderContext());
@@ -251,7 +244,7 @@ int main(int argc, char** argv) {
     HWND owner =
         CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
     BenchApp app;
-    const RECT screen = screenRect();
+    const RECT screen = desktopRect();
     HWND window = app.createWindow(WS_EX_TOPMOST, "Quellmara benchmark",
                                    WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                                    screen.left, screen.top, screen.right - screen.left,
