@@ -31,7 +31,7 @@ void SaverApp::resize(int32_t width, int32_t height) {
 
 void SaverApp::layMonitors(HWND window) {
     monitors_.clear();
-    if (GetParent(window) != nullptr)
+    if (isTimerDriven(window)) // a preview
         return;
     RECT client;
     POINT origin = {0, 0};

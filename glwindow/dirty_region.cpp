@@ -70,21 +70,15 @@ GLsizei inclusiveExtent(int32_t low, int32_t high) {
     return static_cast<GLsizei>(extent > largest ? largest : extent);
 }
 
-// glClear(mask) inside each of the region's rectangles; false, with nothing cleared, when its
-// list cannot be fetched.
-bool clearInsideRects(const DirtyRegion& region, uint32_t mask) {
-    const RegionRects list(region);
-    if (!list.fetched())
-        return false;
+// glClear(mask) inside each of the rectangles.
+void clearInsideRects(const std::vector<ScreenRect>& rects, uint32_t mask) {
     glEnable(GL_SCISSOR_TEST);
-    for (uint32_t i = 0; i < list.count(); ++i) {
-        const ScreenRect r = list.at(i);
+    for (const ScreenRect& r : rects) {
         glScissor(r.left, r.top, inclusiveExtent(r.left, r.right),
                   inclusiveExtent(r.top, r.bottom));
         glClear(mask);
     }
     glDisable(GL_SCISSOR_TEST);
-    return true;
 }
 
 } // namespace
@@ -151,10 +145,19 @@ bool DirtyRegion::prefersWholeClear(int32_t width, int32_t height,
     return fetchRects(rects) && wholeClearIsCheaper(rects, width, height, rule);
 }
 
-void DirtyRegion::clearBuffers(uint32_t mask) {
+void DirtyRegion::clearBuffers(uint32_t mask) { clearBuffers(mask, 0, 0, neverWholeClear); }
+
+bool DirtyRegion::clearBuffers(uint32_t mask, int32_t width, int32_t height,
+                               const WholeClearRule& rule) {
     // Unset, or a list that cannot be read: a full clear is always a correct picture.
-    if (!hasRects() || !clearInsideRects(*this, mask))
+    std::vector<ScreenRect> rects;
+    const bool listed = fetchRects(rects);
+    const bool whole = listed && wholeClearIsCheaper(rects, width, height, rule);
+    if (listed && !whole)
+        clearInsideRects(rects, mask);
+    else
         glClear(mask);
     if (mask & GL_COLOR_BUFFER_BIT)
         reset();
+    return whole;
 }

@@ -11,15 +11,14 @@
 namespace {
 
 constexpr DWORD inputWakeMask = QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON;
-// A stored fraction below the smallest offered (only a hand-edited value holds one; 1.4e-45
-// would make every frame wait for days) counts as the smallest offered.
 // The longest wait the formula may give: its conversion to a signed 32-bit count stays defined,
 // and the wait never reaches INFINITE. Input still ends it at once.
 constexpr double longestWaitMs = 2147483647.0;
 
 // The fraction the formula uses. Every fraction the configuration offers (0.1 to 1) is used as
-// it is; above 1 means "take all", like 1; a smaller positive one counts as the smallest offered;
-// zero, negative or not a number has no meaning, so the default applies.
+// it is; above 1 means "take all", like 1; a smaller positive one (only a hand-edited value holds
+// one; 1.4e-45 would make every frame wait for days) counts as the smallest offered; zero,
+// negative or not a number has no meaning, so the default applies.
 double usableCpuUsage(float cpuUsage) {
     if (std::isnan(cpuUsage) || cpuUsage <= 0.0f)
         return defaultCpuUsage;
@@ -53,14 +52,8 @@ DWORD frameWait(double frameMs, float cpuUsage, ProcessorBudget& budget, const P
 }
 
 double preciseMilliseconds() {
-    static const double countsPerMs = [] {
-        LARGE_INTEGER frequency;
-        QueryPerformanceFrequency(&frequency);
-        return static_cast<double>(frequency.QuadPart) / 1000.0;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / countsPerMs;
+    static const CounterSource counter = performanceCounter();
+    return secondsBetween(0, counter.read(), counter.countsPerSecond) * 1000.0;
 }
 
 ScreenRect clientBuffer(HWND window) {
@@ -95,14 +88,12 @@ void BasicGLWindow::renderFrame(HWND window) {
             regionIndex_ = (regionIndex_ + 1) & regionMask_;
             DirtyRegion& region = regions_[regionIndex_];
             const ScreenRect buffer = clientBuffer(window);
-            const bool wholeColour = prefersWholeClear(region, buffer);
             // The swap must bring both the cleared old pictures and the new ones to the screen:
             // unless both lists can be read, nothing is announced and it brings everything.
             std::vector<ScreenRect> hints;
             bool hintsComplete = collectSwapHints(hints); // before the clear empties the region
-            if (wholeColour)
-                region.reset(); // an unset region is cleared whole
-            region.clearBuffers(GL_COLOR_BUFFER_BIT);
+            const bool wholeColour = region.clearBuffers(GL_COLOR_BUFFER_BIT, buffer.width() + 1,
+                                                         buffer.height() + 1, wholeClearRule_);
             frameSeconds_ = frameClock_.seconds();
             draw(region);
             const bool wholeDepth = prefersWholeClear(region, buffer);
