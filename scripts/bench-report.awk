@@ -52,6 +52,7 @@ function defineRows(    f, i, r, renderer, where) {
     addRow("floor_ms_wall|shipped|-|floor frame, ms wall")
     addRow("frame_vs_fullclear_cpu|shipped|-|frame / full-clear frame, processor")
     addRow("frame_vs_fullclear_wall|shipped|-|frame / full-clear frame, wall")
+    addRow("fullclear_again_vs_fullclear_cpu|shipped|-|full-clear again / full-clear, proc.")
     addRow("frame_vs_colourclear_cpu|shipped|-|frame / colour-clear frame, processor")
     addRow("frame_vs_colourclear_wall|shipped|-|frame / colour-clear frame, wall")
     addRow("frame_vs_floor_cpu|shipped|-|frame / floor frame, processor")
@@ -68,6 +69,18 @@ function defineRows(    f, i, r, renderer, where) {
     addRow("minimal_startup_ms|shipped|-|start-up of minimal program, ms")
     addRow("rss_mb|shipped|-|resident memory, MB")
     addRow("minimal_rss_mb|shipped|-|resident memory of minimal, MB")
+    addRow("||-|Start-up by phase, ms (the saver's window in a program of its own)")
+    addRow("imports_ms|shipped|-|process creation to main (libraries)")
+    addRow("window_to_search_ms|shipped|-|main to the pixel-format search")
+    addRow("search_ms|shipped|-|search (driver's start, samples' probe)")
+    addRow("context_ms|shipped|-|pixel format set, context made")
+    addRow("lists_ms|shipped|-|display lists")
+    addRow("to_first_draw_ms|shipped|-|to the first frame's drawing")
+    addRow("first_draw_ms|shipped|-|first frame drawn and finished")
+    addRow("swap_and_rest_ms|shipped|-|its swap, the window shown")
+    addRow("total_ms|shipped|-|total")
+    addRow("warm_descriptions_ms|shipped|-|warm: every format described")
+    addRow("warm_system_choice_ms|shipped|-|warm: the system's choice of a format")
     split("thread shipped", r, " ")
     settings = split(fractions, f, " ")
     for (renderer = 1; renderer <= 2; renderer++) {
@@ -103,20 +116,21 @@ function objectCell(name, res, settings,    key, n, k, v, median, q1, q3, d) {
 
 # The frames by object count at the default detail: per count one row per figure, one column
 # per resolution.
-function printObjectTable(    c, i, f, n, nres, objects, res, figures, labels) {
+function printObjectTable(    c, i, f, n, nres, objects, res, figures, labels, nfigures) {
     n = split(counts, objects, " ")
     nres = split(resolutions, res, " ")
-    split("frame_vs_fullclear_cpu rectclear_vs_fullclear_cpu rect_area_share rect_count", \
-          figures, " ")
-    split("frame / full-clear frame, processor|rectangle clears only / full-clear, proc.|" \
-          "rectangles' share of the buffer|rectangles", labels, "|")
+    nfigures = split("frame_vs_fullclear_cpu fullclear_again_vs_fullclear_cpu " \
+                     "rectclear_vs_fullclear_cpu rect_area_share rect_count", figures, " ")
+    split("frame / full-clear frame, processor|full-clear again / full-clear, proc.|" \
+          "rectangle clears only / full-clear, proc.|rectangles' share of the buffer|" \
+          "rectangles", labels, "|")
     printf "%-40s", "by object count, default detail"
     for (c = 1; c <= nres; c++)
         printf "%23s", res[c]
     printf "\n"
     for (i = 1; i <= n; i++) {
         printf "%s objects\n", objects[i]
-        for (f = 1; f <= 4; f++) {
+        for (f = 1; f <= nfigures; f++) {
             printf "  %-38s", labels[f]
             for (c = 1; c <= nres; c++)
                 printf "%23s", objectCell(figures[f], res[c], "objects" objects[i])

@@ -6,7 +6,8 @@
 #    and the objects' screen-bounds pass against their drawing (tools/bench/frame_bench.cpp);
 #  - the real quellmara.scr /s: start-up to its first frame and resident memory against a
 #    minimal WGL program, and at each processor setting its measured share and frame rate, with
-#    the renderer on the saver's own thread (LP_NUM_THREADS=0) and as shipped.
+#    the renderer on the saver's own thread (LP_NUM_THREADS=0) and as shipped;
+#  - the saver's start-up by phase (tools/bench/startup_phases.cpp);
 #  - the saver's frame against whole-buffer clears at 1, 3, 10 and 20 objects (default detail);
 # Prints what it ran on, one table of medians and one "BENCH ..." line per figure; writes them,
 # with the raw samples, to build/tools/bench/. Exits non-zero when a run drew no frame or a
@@ -30,10 +31,10 @@ done
 
 if [ $quick -eq 1 ]; then
   resolutions=(1280x1024)
-  repetitions=3 block_seconds=0.7 warm_seconds=1.5 measure_seconds=3.1
+  repetitions=3 block_seconds=0.7 warm_seconds=1.5 measure_seconds=3.1 startup_repetitions=3
 else
   resolutions=(1920x1080 1280x1024)
-  repetitions=7 block_seconds=1.0 warm_seconds=2.0 measure_seconds=4.6
+  repetitions=7 block_seconds=1.0 warm_seconds=2.0 measure_seconds=4.6 startup_repetitions=7
 fi
 # The processor settings the configuration offers, and the one a fresh install stores.
 fractions=(1.0 0.9 0.75 0.5 0.25 0.1)
@@ -88,6 +89,16 @@ run_frame_bench() { # res settings
     wine "$program" passes "$repetitions" "$block_seconds" </dev/null 2>/dev/null |
       tag_lines "$1" "$2" shipped
   } >>"$samples"
+}
+
+# The saver's start-up by phase, in a program of its own that makes the saver's window.
+run_startup_phases() { # res settings
+  local i
+  store_settings "$default_fraction" "$2"
+  for ((i = 0; i < startup_repetitions; i++)); do
+    wine "$programs/quellmara_startup_phases.exe" </dev/null 2>/dev/null |
+      tag_lines "$1" "$2" shipped >>"$samples"
+  done
 }
 
 # The saver's frame against whole clears, by object count; frames only.
@@ -295,6 +306,8 @@ for r in "${!resolutions[@]}"; do
       echo "bench: $res $settings: saver, renderer $renderer" >&2
       run_saver_series "$res" "$settings" "$renderer"
     done
+    echo "bench: $res $settings: start-up by phase" >&2
+    run_startup_phases "$res" "$settings"
   done
   wine_session_stop
   trap - EXIT

@@ -1,12 +1,15 @@
 #include "tools/bench/bench_app.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "scene/sphere_scene.h"
 #include "tools/bench/bench_clock.h"
 
 namespace {
+
+constexpr int64_t replayCountsPerSecond = 1000000;
 
 // Keeps nothing: the bounds pass is timed without the dirty-region bookkeeping.
 class DiscardRects final : public RectCollector {
@@ -15,6 +18,16 @@ public:
 };
 
 } // namespace
+
+void BenchApp::startReplayClock(double stepSeconds) {
+    replayStep_ = std::llround(stepSeconds * replayCountsPerSecond);
+    setCounterSource(CounterSource{[this] { return replayCount_; }, replayCountsPerSecond});
+}
+
+void BenchApp::rewind(const ReplayPoint& point) {
+    scene = point.scene;
+    replayCount_ = point.count;
+}
 
 void BenchApp::setVariant(FrameVariant variant) {
     variant_ = variant;
@@ -77,9 +90,9 @@ void BenchApp::startOwnClock() {
 
 void BenchApp::advanceScene() { scene.advanceTime(clockBase_ + (wallSeconds() - clockStart_)); }
 
-void BenchApp::drawFloorFrame(HDC deviceContext) {
+void BenchApp::drawFloorFrame(HDC deviceContext, double frameTime) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    advanceScene();
+    scene.advanceTime(frameTime);
     drawingPass();
     SwapBuffers(deviceContext);
 }

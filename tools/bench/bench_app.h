@@ -1,6 +1,7 @@
 // The saver's application object with the frames the benchmark sets beside the saver's own:
 // the same drawing with whole-buffer clears, a bare floor frame, and the scene's two passes
-// (screen bounds, drawing) one at a time.
+// (screen bounds, drawing) one at a time. The frames run on a replay clock, so that every kind
+// of frame draws the same poses.
 #pragma once
 
 #include <windows.h>
@@ -16,8 +17,23 @@ enum class FrameVariant {
     RectClear,   // the saver's frame with rectangle clears however much they cover
 };
 
+// Where a replay starts: the scene as it stood (its motion, colour and start angles) and the
+// replay clock's reading.
+struct ReplayPoint {
+    SphereScene scene;
+    int64_t count;
+};
+
 class BenchApp final : public SaverApp {
 public:
+    // From now on the frame clock moves only by stepReplayClock, stepSeconds a step.
+    void startReplayClock(double stepSeconds);
+    void stepReplayClock() { replayCount_ += replayStep_; }
+    double replaySeconds() const { return frameClock_.seconds(); }
+    ReplayPoint replayPoint() const { return ReplayPoint{scene, replayCount_}; }
+    // Back to the point: the next frames draw the poses drawn after it before.
+    void rewind(const ReplayPoint& point);
+
     // The next frames use this variant; both regions start unset, as after a size change.
     void setVariant(FrameVariant variant);
     // One frame through the framework's own renderFrame.
@@ -27,12 +43,12 @@ public:
     // buffer their rectangles cover and the mean number of rectangles.
     void takeRectStats(double& areaShare, double& rectCount);
 
-    // The floor: one whole clear, the scene's display lists under the same poses, one swap; no
-    // regions, no bounds, no throttle. Needs the context current on deviceContext.
-    void drawFloorFrame(HDC deviceContext);
+    // The floor: one whole clear, the scene's display lists under the poses of frameTime, one
+    // swap; no regions, no bounds, no throttle. Needs the context current on deviceContext.
+    void drawFloorFrame(HDC deviceContext, double frameTime);
 
-    // The floor and the passes move the scene on a clock of their own, continuing from the
-    // framework's last frame time.
+    // The passes move the scene on a clock of their own, continuing from the framework's last
+    // frame time.
     void startOwnClock();
     void advanceScene();
     // Every object's screen rectangle, computed as a frame computes it, without drawing.
@@ -55,4 +71,6 @@ private:
     GLuint emptyList_ = 0;
     double clockBase_ = 0.0;
     double clockStart_ = 0.0;
+    int64_t replayCount_ = 0;
+    int64_t replayStep_ = 0;
 };

@@ -1,20 +1,25 @@
 // The frame benchmark: one full-screen top-level window of the saver's application object under
 // the stored settings, where the saver's frame, the same drawing with whole-buffer clears, with
 // rectangle clears only, and a bare floor frame take turns in rotated order, each for a block of
-// frames; then the scene's
-// bounds and drawing passes, one after the other. Prints one "SAMPLE name=<figure> value=<v>"
-// line per figure and repetition, ratios taken within one repetition.
+// frames; or the scene's bounds and drawing passes, one after the other. Within a repetition
+// every kind of frame draws the same poses: each block starts again from the scene and clock of
+// the repetition's start, and the clock moves one fixed step a frame. Prints one
+// "SAMPLE name=<figure> value=<v>" line per figure and repetition, ratios taken within one
+// repetition.
 //   quellmara_frame_bench [frames|passes] [repetitions] [block seconds]
 #include <windows.h>
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/monitor_layout.h"
 #include "glwindow/current_context.h"
+#include "scene/frame_interval.h"
 #include "tools/bench/bench_app.h"
 #include "tools/bench/bench_clock.h"
 
@@ -41,7 +46,17 @@ struct Block {
     double cpuPerFrame() const { return frames > 0 ? cpu / frames : 0.0; }
 };
 
-enum Contender { Production, FullClear, ColourClear, RectClear, Floor, contenderCount };
+// FullClearAgain runs the full-clear frame a second time: the same work twice, so the spread of
+// its ratio to the first is the spread that the measurement itself brings to every ratio.
+enum Contender {
+    Production,
+    FullClear,
+    ColourClear,
+    RectClear,
+    Floor,
+    FullClearAgain,
+    contenderCount
+};
 
 void printSample(const char* name, double value) {
     std::printf("SAMPLE name=%s value=%.6g\n", name, value);
@@ -56,76 +71,97 @@ void pumpMessages() {
     }
 }
 
-bool blockDone(const Block& block, const Stopwatch& clock, double seconds) {
-    return block.frames >= minimumBlockFrames && clock.wall() >= seconds;
-}
-
-template <typename Frame> Block timeFrames(Frame frame, double seconds) {
-    for (int i = 0; i < warmUpFramesPerBlock; ++i)
+// A block's warm-up frames, then the timed ones; each frame first moves the replay clock.
+template <typename Frame> Block timeFrames(BenchApp& app, Frame frame, int frames) {
+    for (int i = 0; i < warmUpFramesPerBlock; ++i) {
+        app.stepReplayClock();
         frame();
+    }
     Block block;
     const Stopwatch clock;
-    do {
+    for (; block.frames < frames; ++block.frames) {
+        app.stepReplayClock();
         frame();
-        ++block.frames;
-    } while (!blockDone(block, clock, seconds));
+    }
     block.wall = clock.wall();
     block.cpu = clock.cpu();
     return block;
 }
 
-Block runFrameVariant(BenchApp& app, HWND window, FrameVariant variant, double seconds) {
+Block runFrameVariant(BenchApp& app, HWND window, FrameVariant variant, int frames) {
     app.setVariant(variant);
     return timeFrames(
+        app,
         [&] {
             app.renderVariantFrame(window);
             pumpMessages();
         },
-        seconds);
+        frames);
 }
 
 // The floor keeps its context current for the whole block, as a bare program would.
-Block runFloor(BenchApp& app, HWND window, double seconds, bool& ok) {
+Block runFloor(BenchApp& app, HWND window, int frames, bool& ok) {
     const CurrentContext current(window, app.renderContext());
     if (!current.isCurrent()) {
         ok = false;
         return Block{};
     }
-    app.startOwnClock();
     return timeFrames(
+        app,
         [&] {
-            app.drawFloorFrame(current.deviceContext());
+            app.drawFloorFrame(current.deviceContext(), app.replaySeconds());
             pumpMessages();
             ok = ok && wglGetCurrentContext() == app.renderContext();
         },
-        seconds);
+        frames);
 }
 
-Block runContender(BenchApp& app, HWND window, Contender contender, double seconds, bool& ok) {
+Block runContender(BenchApp& app, HWND window, Contender contender, int frames, bool& ok) {
     switch (contender) {
     case Production:
-        return runFrameVariant(app, window, FrameVariant::Production, seconds);
+        return runFrameVariant(app, window, FrameVariant::Production, frames);
     case FullClear:
-        return runFrameVariant(app, window, FrameVariant::FullClear, seconds);
+    case FullClearAgain:
+        return runFrameVariant(app, window, FrameVariant::FullClear, frames);
     case ColourClear:
-        return runFrameVariant(app, window, FrameVariant::ColourClear, seconds);
+        return runFrameVariant(app, window, FrameVariant::ColourClear, frames);
     case RectClear:
-        return runFrameVariant(app, window, FrameVariant::RectClear, seconds);
+        return runFrameVariant(app, window, FrameVariant::RectClear, frames);
     default:
-        return runFloor(app, window, seconds, ok);
+        return runFloor(app, window, frames, ok);
     }
 }
 
-bool runFrameRepetitions(BenchApp& app, HWND window, const Options& options) {
+// The replay's step and a block's frames, from the saver's own frames of the first warm-up: a
+// step of the interval those frames took (never shorter than the saver's minimum period, as the
+// saver's frames are spaced), and as many frames as fill a block at their speed.
+struct ReplayPace {
+    double stepSeconds;
+    int blockFrames;
+};
+
+ReplayPace replayPace(double warmUpSeconds, int warmUpFrames, double blockSeconds) {
+    const double perFrame = warmUpFrames > 0 ? warmUpSeconds / warmUpFrames : blockSeconds;
+    const double step = std::max(perFrame, minimumFramePeriodSeconds);
+    const int frames = static_cast<int>(std::ceil(blockSeconds / perFrame));
+    return ReplayPace{step, std::max(frames, minimumBlockFrames)};
+}
+
+bool runFrameRepetitions(BenchApp& app, HWND window, const Options& options,
+                         const ReplayPace& pace) {
     double ignored = 0.0;
     app.takeRectStats(ignored, ignored); // the warm-up's frames
+    app.startReplayClock(pace.stepSeconds);
     for (int r = 0; r < options.repetitions; ++r) {
         Block blocks[contenderCount];
         bool ok = true;
         double areaShare = 0.0, rectCount = 0.0;
+        // Every contender from the same point; the next repetition goes on where they ended.
+        const ReplayPoint start = app.replayPoint();
         for (int i = 0; i < contenderCount; ++i) {
             const auto contender = static_cast<Contender>((i + r) % contenderCount);
-            blocks[contender] = runContender(app, window, contender, options.blockSeconds, ok);
+            app.rewind(start);
+            blocks[contender] = runContender(app, window, contender, pace.blockFrames, ok);
             if (contender == Production)
                 app.takeRectStats(areaShare, rectCount);
         }
@@ -146,6 +182,8 @@ bool runFrameRepetitions(BenchApp& app, HWND window, const Options& options) {
                     production.wallPerFrame() / blocks[ColourClear].wallPerFrame());
         printSample("rectclear_vs_fullclear_cpu",
                     blocks[RectClear].cpuPerFrame() / blocks[FullClear].cpuPerFrame());
+        printSample("fullclear_again_vs_fullclear_cpu",
+                    blocks[FullClearAgain].cpuPerFrame() / blocks[FullClear].cpuPerFrame());
         printSample("rect_area_share", areaShare);
         printSample("rect_count", rectCount);
         printSample("frame_vs_floor_cpu", production.cpuPerFrame() / blocks[Floor].cpuPerFrame());
@@ -254,13 +292,15 @@ int main(int argc, char** argv) {
         return failureExitCode;
     }
     const Stopwatch warmUp;
-    while (warmUp.wall() < firstWarmUpSeconds) {
+    int warmUpFrames = 0;
+    for (; warmUp.wall() < firstWarmUpSeconds; ++warmUpFrames) {
         app.renderVariantFrame(window);
         pumpMessages();
     }
     printSetting(app, window);
+    const ReplayPace pace = replayPace(warmUp.wall(), warmUpFrames, options.blockSeconds);
     const bool ok = options.passes ? runPassRepetitions(app, window, options)
-                                   : runFrameRepetitions(app, window, options);
+                                   : runFrameRepetitions(app, window, options, pace);
     if (!ok)
         std::fprintf(stderr, "the rendering context could not be made current\n");
     std::fflush(stdout);
