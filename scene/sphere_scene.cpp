@@ -32,10 +32,9 @@ constexpr double nestingStep = 0.7; // concentric object p is (count - 0.7 p) / 
 // Colours. Hues are radians, unlike every other angle here (those are degrees for glRotatef).
 constexpr double hueRate = 0.5;   // radians per second of frame time, when colours cycle
 constexpr double fixedHue = 60.0; // radians, when they do not
-// Every angle is the phase times an integer plus fixed offsets, so one period of the phase
-// gives every angle again; the hue repeats after a full turn of its rate.
+// One period of the phase gives every angle again (motionPhasePeriod); the hue repeats after a
+// full turn of its rate.
 constexpr double turnDegrees = 360.0;
-constexpr double phasePeriod = turnDegrees;
 constexpr double huePeriodSeconds = fullTurn / hueRate;
 
 constexpr int startAngleRange = 32767;
@@ -213,8 +212,8 @@ void SphereScene::advanceTime(double frameTime) {
     // Double frame times keep the interval exact to well under a microsecond at any uptime; an
     // interval no real frame can take (a jump of the clock) moves everything as one short frame.
     const double interval = usableFrameInterval(currentTime_ - previousTime_);
-    motionPhase_ =
-        withinPeriod(motionPhase_ + interval * drawnVelocity(settings_.velocity), phasePeriod);
+    motionPhase_ = withinPeriod(motionPhase_ + interval * drawnVelocity(settings_.velocity),
+                                motionPhasePeriod);
     colourTime_ = withinPeriod(colourTime_ + interval, huePeriodSeconds);
 }
 

@@ -15,6 +15,10 @@ struct StartAngles {
     float y, z, x; // whole degrees 0..360, drawn in this order
 };
 
+// Every angle of the motion is the motion phase times a whole number plus fixed offsets, so the
+// whole motion repeats after this much phase (velocity times frame time).
+constexpr double motionPhasePeriod = 360.0;
+
 // The random source of the start angles: each call gives a number 0..32767.
 using StartAngleDraw = std::function<int()>;
 // Three start angles from three draws, y first, then z, then x: each (r * 360) / 32767 in integer

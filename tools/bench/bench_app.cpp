@@ -29,6 +29,20 @@ void BenchApp::rewind(const ReplayPoint& point) {
     replayCount_ = point.count;
 }
 
+void BenchApp::skipMotion(double seconds) {
+    // In steps the scene takes as real frame intervals (it counts a longer one as one frame).
+    constexpr double longestStep = 30.0;
+    for (double left = seconds; left > 0.0; left -= longestStep) {
+        replayCount_ += std::llround(std::min(left, longestStep) * replayCountsPerSecond);
+        scene.advanceTime(replaySeconds());
+    }
+}
+
+double BenchApp::wholeMotionSeconds() const {
+    const double velocity = std::fabs(drawnVelocity(scene.settingsRecord().velocity));
+    return velocity > 0.0 ? motionPhasePeriod / velocity : 0.0;
+}
+
 void BenchApp::setVariant(FrameVariant variant) {
     variant_ = variant;
     wholeClearRule_ = variant == FrameVariant::RectClear ? neverWholeClear : measuredWholeClearRule;

@@ -33,6 +33,10 @@ public:
     ReplayPoint replayPoint() const { return ReplayPoint{scene, replayCount_}; }
     // Back to the point: the next frames draw the poses drawn after it before.
     void rewind(const ReplayPoint& point);
+    // Moves the scene on by the given seconds of motion without drawing.
+    void skipMotion(double seconds);
+    // Seconds of frame time after which every angle of the motion repeats (0 when it stands).
+    double wholeMotionSeconds() const;
 
     // The next frames use this variant; both regions start unset, as after a size change.
     void setVariant(FrameVariant variant);

@@ -31,6 +31,7 @@ constexpr int minimumBlockFrames = 8;      // frames, or rounds of the two passe
 constexpr int warmUpFramesPerBlock = 3;    // the first frames after a switch clear whole buffers
 constexpr double firstWarmUpSeconds = 2.0; // lists built, renderer threads started, caches warm
 constexpr int failureExitCode = 2;
+constexpr StartAngles benchStartAngles = {0.0f, 0.0f, 0.0f};
 
 struct Options {
     bool passes = false;
@@ -138,6 +139,10 @@ Block runContender(BenchApp& app, HWND window, Contender contender, int frames, 
 struct ReplayPace {
     double stepSeconds;
     int blockFrames;
+    // The frame time a block's frames move the scene through.
+    double repetitionMotionSeconds() const {
+        return (warmUpFramesPerBlock + blockFrames) * stepSeconds;
+    }
 };
 
 ReplayPace replayPace(double warmUpSeconds, int warmUpFrames, double blockSeconds) {
@@ -156,7 +161,12 @@ bool runFrameRepetitions(BenchApp& app, HWND window, const Options& options,
         Block blocks[contenderCount];
         bool ok = true;
         double areaShare = 0.0, rectCount = 0.0;
-        // Every contender from the same point; the next repetition goes on where they ended.
+        // Every contender from the same point. The repetitions start at points spread evenly
+        // over the whole motion, so that together they see every part of it (an object near
+        // the eye covers many times the screen it covers far from it).
+        if (r > 0)
+            app.skipMotion(std::max(0.0, app.wholeMotionSeconds() / options.repetitions -
+                                             pace.repetitionMotionSeconds()));
         const ReplayPoint start = app.replayPoint();
         for (int i = 0; i < contenderCount; ++i) {
             const auto contender = static_cast<Contender>((i + r) % contenderCount);
@@ -282,6 +292,9 @@ int main(int argc, char** argv) {
     HWND owner =
         CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
     BenchApp app;
+    // The saver draws its start angles from the calendar time; fixed ones make every run
+    // measure the same motion, so that runs compare.
+    app.scene.setStartAngles(benchStartAngles);
     const RECT screen = desktopRect();
     HWND window = app.createWindow(WS_EX_TOPMOST, "Quellmara benchmark",
                                    WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
