@@ -845,6 +845,7 @@ TEST_F(Installer, InteractiveUninstallWithAnOpenConfigurationSaysItFinishesAtThe
     ProcessTree uninstall(textOf(queryRaw(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString")));
     HWND wizard = waitForWizard(kUninstallTitle);
     ASSERT_NE(wizard, nullptr) << "no uninstall window";
+    uninstall.noteNewProcesses(); // the wizard's copy of the uninstaller, whose code is asked
     ASSERT_NE(waitForControl(wizard, "Also remove my Quellmara settings"), nullptr);
     ASSERT_TRUE(pressMainButton(wizard));
     HWND message = waitForMessage(kUninstallTitle, "removed when the computer restarts");

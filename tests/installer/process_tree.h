@@ -25,8 +25,12 @@ public:
     // The file names of the processes seen that still run, for a failure's message.
     std::string stillRunning() const;
 
-private:
+    // Takes note of the tree's processes that run now. waitForAll sees only those that still
+    // run when it looks: a process started and ended before then (an uninstaller's copy of
+    // itself, ended by its last page) must be noted while it runs for its exit code to count.
     void noteNewProcesses();
+
+private:
     // The processes of the job that still run; -1 when the job cannot tell.
     long activeProcesses() const;
 
