@@ -15,6 +15,14 @@
 #include "glwindow/frame_clock.h"
 #include "glwindow/processor_budget.h"
 
+// A region's rectangles as a frame reads them once for every use; listed is false when the
+// region is unset or its list cannot be read.
+struct RegionList {
+    bool listed = false;
+    std::vector<ScreenRect> rects;
+};
+RegionList listOf(const DirtyRegion& region);
+
 // The driver's glAddSwapHintRectWIN: x, y, width, height of a rectangle the next swap must copy.
 using AddSwapHintRectFn = void(APIENTRY*)(GLint x, GLint y, GLsizei width, GLsizei height);
 
@@ -39,9 +47,10 @@ public:
     void destroyContext(HWND window);
     void handleSize(HWND window, WPARAM sizeType, unsigned width, unsigned height);
     void renderFrame(HWND window);
-    // Appends the current region's rectangles for the driver's swap hint (nothing without the
-    // hint or with an unset region); false when the region's list cannot be read.
-    bool collectSwapHints(std::vector<ScreenRect>& hints) const;
+    // Appends the region's rectangles, read into list, for the driver's swap hint (nothing
+    // without the hint or with an unset region); false when the region's list could not be read.
+    bool collectSwapHints(const DirtyRegion& region, const RegionList& list,
+                          std::vector<ScreenRect>& hints) const;
     // Passes each rectangle to the driver as a box one pixel wider and higher than its extent.
     void announceSwapHints(const std::vector<ScreenRect>& hints) const;
     void startTimer(HWND window, unsigned framesPerSecond);
@@ -92,8 +101,8 @@ private:
     void releaseContext();
     void drawWireCube();
     void throttle(double frameStartMs);
-    // Whether the window's rule clears the whole buffer rather than the region's rectangles.
-    bool prefersWholeClear(const DirtyRegion& region, const ScreenRect& buffer) const;
+    // Whether the window's rule clears the whole buffer rather than the listed rectangles.
+    bool ruleClearsWhole(const RegionList& list, const ScreenRect& buffer) const;
 
     WNDPROC defaultSaverProc_;
     GLuint cubeList_;

@@ -70,17 +70,6 @@ GLsizei inclusiveExtent(int32_t low, int32_t high) {
     return static_cast<GLsizei>(extent > largest ? largest : extent);
 }
 
-// glClear(mask) inside each of the rectangles.
-void clearInsideRects(const std::vector<ScreenRect>& rects, uint32_t mask) {
-    glEnable(GL_SCISSOR_TEST);
-    for (const ScreenRect& r : rects) {
-        glScissor(r.left, r.top, inclusiveExtent(r.left, r.right),
-                  inclusiveExtent(r.top, r.bottom));
-        glClear(mask);
-    }
-    glDisable(GL_SCISSOR_TEST);
-}
-
 } // namespace
 
 bool wholeClearIsCheaper(const std::vector<ScreenRect>& rects, int32_t width, int32_t height,
@@ -139,25 +128,25 @@ bool DirtyRegion::fetchRects(std::vector<ScreenRect>& rects) const {
     return true;
 }
 
-bool DirtyRegion::prefersWholeClear(int32_t width, int32_t height,
-                                    const WholeClearRule& rule) const {
-    std::vector<ScreenRect> rects;
-    return fetchRects(rects) && wholeClearIsCheaper(rects, width, height, rule);
+void clearRectsOrWhole(const std::vector<ScreenRect>& rects, bool whole, uint32_t mask) {
+    if (whole) {
+        glClear(mask);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    for (const ScreenRect& r : rects) {
+        glScissor(r.left, r.top, inclusiveExtent(r.left, r.right),
+                  inclusiveExtent(r.top, r.bottom));
+        glClear(mask);
+    }
+    glDisable(GL_SCISSOR_TEST);
 }
 
-void DirtyRegion::clearBuffers(uint32_t mask) { clearBuffers(mask, 0, 0, neverWholeClear); }
-
-bool DirtyRegion::clearBuffers(uint32_t mask, int32_t width, int32_t height,
-                               const WholeClearRule& rule) {
+void DirtyRegion::clearBuffers(uint32_t mask) {
     // Unset, or a list that cannot be read: a full clear is always a correct picture.
     std::vector<ScreenRect> rects;
     const bool listed = fetchRects(rects);
-    const bool whole = listed && wholeClearIsCheaper(rects, width, height, rule);
-    if (listed && !whole)
-        clearInsideRects(rects, mask);
-    else
-        glClear(mask);
+    clearRectsOrWhole(rects, !listed, mask);
     if (mask & GL_COLOR_BUFFER_BIT)
         reset();
-    return whole;
 }

@@ -25,6 +25,10 @@ constexpr WholeClearRule neverWholeClear = {1e300, 0xFFFFFFFFu};
 bool wholeClearIsCheaper(const std::vector<ScreenRect>& rects, int32_t width, int32_t height,
                          const WholeClearRule& rule);
 
+// glClear(mask) inside each of rects, one pixel wider and higher than its extent, or over the
+// whole buffer when whole. Requires the rendering context to be current.
+void clearRectsOrWhole(const std::vector<ScreenRect>& rects, bool whole, uint32_t mask);
+
 class DirtyRegion final : public RectCollector {
 public:
     DirtyRegion() = default;
@@ -46,12 +50,6 @@ public:
     // empties the region.
     // Requires the rendering context to be current.
     void clearBuffers(uint32_t mask);
-    // The same from one fetch of the list, the whole buffers cleared instead when the rule finds
-    // that cheaper for a width x height buffer; true when the rule chose the whole buffers.
-    bool clearBuffers(uint32_t mask, int32_t width, int32_t height, const WholeClearRule& rule);
-    // wholeClearIsCheaper for this region's rectangles; false when it is unset or its list
-    // cannot be fetched (the clear is whole then anyway).
-    bool prefersWholeClear(int32_t width, int32_t height, const WholeClearRule& rule) const;
 
     HRGN handle() const { return handle_; }
 

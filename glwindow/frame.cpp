@@ -27,10 +27,8 @@ double usableCpuUsage(float cpuUsage) {
     return std::fmax(static_cast<double>(cpuUsage), static_cast<double>(smallestOfferedCpuUsage));
 }
 
-} // namespace
-
-DWORD throttleWait(double frameMs, float cpuUsage) {
-    const double x = usableCpuUsage(cpuUsage);
+// throttleWait for the usable fraction x.
+DWORD waitForShare(double frameMs, double x) {
     const double frame = std::fmax(frameMs, 0.0);
     const double extra = std::trunc(std::fmin(frame * (1.0 - x) / x + 0.5, longestWaitMs));
     if (frame + extra > minimumFramePeriodMs)
@@ -39,9 +37,15 @@ DWORD throttleWait(double frameMs, float cpuUsage) {
     return static_cast<DWORD>(std::ceil(minimumFramePeriodMs - frame));
 }
 
+} // namespace
+
+DWORD throttleWait(double frameMs, float cpuUsage) {
+    return waitForShare(frameMs, usableCpuUsage(cpuUsage));
+}
+
 DWORD frameWait(double frameMs, float cpuUsage, ProcessorBudget& budget, const ProcessClocks& now) {
-    const DWORD wait = throttleWait(frameMs, cpuUsage);
     const double share = usableCpuUsage(cpuUsage);
+    const DWORD wait = waitForShare(frameMs, share);
     if (share >= 1.0) { // "take all": only the minimum period bounds the frame rate
         budget.reset();
         return wait;
@@ -62,14 +66,13 @@ ScreenRect clientBuffer(HWND window) {
     return ScreenRect{0, 0, client.right - 1, client.bottom - 1};
 }
 
-bool BasicGLWindow::collectSwapHints(std::vector<ScreenRect>& hints) const {
-    const DirtyRegion& region = regions_[regionIndex_];
+bool BasicGLWindow::collectSwapHints(const DirtyRegion& region, const RegionList& list,
+                                     std::vector<ScreenRect>& hints) const {
     if (addSwapHintRect_ == nullptr || !region.hasRects())
         return true;
-    std::vector<ScreenRect> rects;
-    if (!region.fetchRects(rects))
+    if (!list.listed)
         return false;
-    hints.insert(hints.end(), rects.begin(), rects.end());
+    hints.insert(hints.end(), list.rects.begin(), list.rects.end());
     return true;
 }
 
@@ -80,6 +83,12 @@ void BasicGLWindow::announceSwapHints(const std::vector<ScreenRect>& hints) cons
         addSwapHintRect_(r.left, r.top, r.width() + 1, r.height() + 1);
 }
 
+RegionList listOf(const DirtyRegion& region) {
+    RegionList list;
+    list.listed = region.fetchRects(list.rects);
+    return list;
+}
+
 void BasicGLWindow::renderFrame(HWND window) {
     const double frameStartMs = preciseMilliseconds();
     {
@@ -88,33 +97,36 @@ void BasicGLWindow::renderFrame(HWND window) {
             regionIndex_ = (regionIndex_ + 1) & regionMask_;
             DirtyRegion& region = regions_[regionIndex_];
             const ScreenRect buffer = clientBuffer(window);
-            // The swap must bring both the cleared old pictures and the new ones to the screen:
-            // unless both lists can be read, nothing is announced and it brings everything.
+            // Each list is read once, for its clear, its choice and its swap hints. The swap
+            // must bring both the cleared old pictures and the new ones to the screen: unless
+            // both lists can be read, nothing is announced and it brings everything.
+            const RegionList shown = listOf(region);
             std::vector<ScreenRect> hints;
-            bool hintsComplete = collectSwapHints(hints); // before the clear empties the region
-            const bool wholeColour = region.clearBuffers(GL_COLOR_BUFFER_BIT, buffer.width() + 1,
-                                                         buffer.height() + 1, wholeClearRule_);
+            bool hintsComplete = collectSwapHints(region, shown, hints);
+            const bool wholeColour = ruleClearsWhole(shown, buffer);
+            // Unset, or a list that cannot be read: a full clear is always a correct picture.
+            clearRectsOrWhole(shown.rects, wholeColour || !shown.listed, GL_COLOR_BUFFER_BIT);
+            region.reset();
             frameSeconds_ = frameClock_.seconds();
             draw(region);
-            const bool wholeDepth = prefersWholeClear(region, buffer);
-            hintsComplete = hintsComplete && collectSwapHints(hints);
+            const RegionList drawn = listOf(region);
+            const bool wholeDepth = ruleClearsWhole(drawn, buffer);
+            hintsComplete = hintsComplete && collectSwapHints(region, drawn, hints);
             if (wholeColour || wholeDepth)
                 hints.assign(1, buffer);
             if (hintsComplete)
                 announceSwapHints(hints);
             SwapBuffers(current.deviceContext());
-            if (wholeDepth)
-                glClear(GL_DEPTH_BUFFER_BIT);
-            else
-                region.clearBuffers(GL_DEPTH_BUFFER_BIT);
+            clearRectsOrWhole(drawn.rects, wholeDepth || !drawn.listed, GL_DEPTH_BUFFER_BIT);
         }
     }
     if (!isTimerDriven(window))
         throttle(frameStartMs);
 }
 
-bool BasicGLWindow::prefersWholeClear(const DirtyRegion& region, const ScreenRect& buffer) const {
-    return region.prefersWholeClear(buffer.width() + 1, buffer.height() + 1, wholeClearRule_);
+bool BasicGLWindow::ruleClearsWhole(const RegionList& list, const ScreenRect& buffer) const {
+    return list.listed && wholeClearIsCheaper(list.rects, buffer.width() + 1, buffer.height() + 1,
+                                              wholeClearRule_);
 }
 
 void BasicGLWindow::throttle(double frameStartMs) {
