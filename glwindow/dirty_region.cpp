@@ -72,17 +72,22 @@ GLsizei inclusiveExtent(int32_t low, int32_t high) {
 
 } // namespace
 
-bool wholeClearIsCheaper(const std::vector<ScreenRect>& rects, int32_t width, int32_t height,
-                         const WholeClearRule& rule) {
-    if (rects.size() > rule.rectCount)
-        return true;
-    // Only the part inside the buffer is cleared: a rectangle may reach a pixel beyond it.
+double areaInsideBuffer(const std::vector<ScreenRect>& rects, int32_t width, int32_t height) {
     double area = 0.0;
     for (const ScreenRect& r : rects)
         area += static_cast<double>(
                     inclusiveExtent(std::max(r.left, 0), std::min(r.right, width - 1))) *
                 inclusiveExtent(std::max(r.top, 0), std::min(r.bottom, height - 1));
-    return area > rule.areaShare * static_cast<double>(width) * height;
+    return area;
+}
+
+bool wholeClearIsCheaper(const std::vector<ScreenRect>& rects, int32_t width, int32_t height,
+                         const WholeClearRule& rule) {
+    if (rects.size() > rule.rectCount)
+        return true;
+    // Only the part inside the buffer is cleared.
+    return areaInsideBuffer(rects, width, height) >
+           rule.areaShare * static_cast<double>(width) * height;
 }
 
 DirtyRegion::~DirtyRegion() { reset(); }

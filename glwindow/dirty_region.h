@@ -21,6 +21,9 @@ constexpr WholeClearRule measuredWholeClearRule = {0.15, 8};
 // Rectangles whatever they cover: for comparing pictures and costs with the rule's.
 constexpr WholeClearRule neverWholeClear = {1e300, 0xFFFFFFFFu};
 
+// The pixels of the rectangles that lie inside a width x height buffer (a rectangle may reach
+// beyond it), summed.
+double areaInsideBuffer(const std::vector<ScreenRect>& rects, int32_t width, int32_t height);
 // Whether the rule prefers one whole clear of a width x height buffer to clearing the rectangles.
 bool wholeClearIsCheaper(const std::vector<ScreenRect>& rects, int32_t width, int32_t height,
                          const WholeClearRule& rule);

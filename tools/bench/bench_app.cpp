@@ -72,19 +72,18 @@ void BenchApp::draw(DirtyRegion& region) {
     fullClearRects_.reset();
 }
 
+void BenchApp::resize(int32_t width, int32_t height) {
+    SaverApp::resize(width, height);
+    bufferWidth_ = width;
+    bufferHeight_ = height;
+}
+
 void BenchApp::addRectStats(const DirtyRegion& region) {
     std::vector<ScreenRect> rects;
     if (!region.fetchRects(rects))
         return;
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const double bufferArea = static_cast<double>(viewport[2]) * viewport[3];
-    double area = 0.0;
-    for (const ScreenRect& r : rects) {
-        const int32_t width = std::min(r.right, viewport[2] - 1) - std::max(r.left, 0) + 1;
-        const int32_t height = std::min(r.bottom, viewport[3] - 1) - std::max(r.top, 0) + 1;
-        area += width > 0 && height > 0 ? static_cast<double>(width) * height : 0.0;
-    }
+    const double bufferArea = static_cast<double>(bufferWidth_) * bufferHeight_;
+    const double area = areaInsideBuffer(rects, bufferWidth_, bufferHeight_);
     areaShareSum_ += bufferArea > 0.0 ? area / bufferArea : 0.0;
     rectCountSum_ += static_cast<double>(rects.size());
     ++statFrames_;

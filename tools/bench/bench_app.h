@@ -43,6 +43,8 @@ public:
     // One frame through the framework's own renderFrame.
     void renderVariantFrame(HWND window);
     void draw(DirtyRegion& region) override;
+    // The saver's, and the buffer's size for the rectangles' share.
+    void resize(int32_t width, int32_t height) override;
     // What the saver's frames left in their regions since the last call: the mean share of the
     // buffer their rectangles cover and the mean number of rectangles.
     void takeRectStats(double& areaShare, double& rectCount);
@@ -66,6 +68,8 @@ private:
     void addRectStats(const DirtyRegion& region);
 
     FrameVariant variant_ = FrameVariant::Production;
+    int32_t bufferWidth_ = 0;
+    int32_t bufferHeight_ = 0;
     double areaShareSum_ = 0.0;
     double rectCountSum_ = 0.0;
     int statFrames_ = 0;
