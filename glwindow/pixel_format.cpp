@@ -81,6 +81,30 @@ DescribeFormat describeFormatsOf(HDC deviceContext) {
     };
 }
 
+DescribeFormat describedInAdvance(const DescribeFormat& describe) {
+    struct Described {
+        int count;
+        PIXELFORMATDESCRIPTOR descriptor;
+    };
+    std::vector<Described> described;
+    for (int index = 1;; ++index) {
+        Described next = {0, {}};
+        next.count = describe(index, next.descriptor);
+        if (next.count == 0)
+            break;
+        described.push_back(next);
+        if (index >= next.count)
+            break;
+    }
+    return [described = std::move(described)](int index, PIXELFORMATDESCRIPTOR& descriptor) {
+        if (index < 1 || static_cast<size_t>(index) > described.size())
+            return 0;
+        const Described& format = described[static_cast<size_t>(index) - 1];
+        std::memcpy(&descriptor, &format.descriptor, sizeof descriptor);
+        return format.count;
+    };
+}
+
 SampleCount sampleCountsFrom(std::vector<int> counts) {
     return [counts = std::move(counts)](int index) {
         const bool listed = index >= 1 && static_cast<size_t>(index) <= counts.size();
@@ -102,7 +126,15 @@ PIXELFORMATDESCRIPTOR windowFormatRequest() {
 }
 
 int chooseWindowFormat(HDC deviceContext, PIXELFORMATDESCRIPTOR& request) {
-    const int chosen = searchPixelFormat(describeFormatsOf(deviceContext),
-                                         formatSamplesOf(deviceContext), request);
+    SampleSurvey survey;
+    const DescribeFormat described = describedInAdvance(describeFormatsOf(deviceContext));
+    PIXELFORMATDESCRIPTOR first = {};
+    const size_t formats = static_cast<size_t>(described(1, first));
+    // The survey asks about the display's formats through a window of its own; should that
+    // list differ from this device's, the counts are asked of this device after all.
+    std::vector<int> surveyed = survey.counts();
+    const SampleCount samples = surveyed.size() == formats ? sampleCountsFrom(std::move(surveyed))
+                                                           : formatSamplesOf(deviceContext);
+    const int chosen = searchPixelFormat(described, samples, request);
     return chosen != 0 ? chosen : ChoosePixelFormat(deviceContext, &request);
 }

@@ -1,7 +1,9 @@
 // The pixel-format search over listed formats, and over the formats Wine's driver offers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "glwindow/format_samples.h"
@@ -245,27 +247,32 @@ std::vector<SearchCase> searchCases() {
     };
 }
 
+// Described as the search goes, or all at once beforehand and replayed: the device is asked
+// the same indices, and the choice and the request are the same.
 TEST(PixelFormatSearch, ListedFormatsGiveTheExpectedChoiceAndRequest) {
     for (const SearchCase& c : searchCases()) {
-        SCOPED_TRACE(c.name);
-        ListedDevice device(c.formats, c.failAt, c.shrinkTo);
-        const DescribeFormat describe = [&device](int index, PIXELFORMATDESCRIPTOR& out) {
-            return device.describe(index, out);
-        };
-        PIXELFORMATDESCRIPTOR request = windowRequest();
+        for (const bool inAdvance : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inAdvance ? ", described in advance" : ""));
+            ListedDevice device(c.formats, c.failAt, c.shrinkTo);
+            const DescribeFormat asked = [&device](int index, PIXELFORMATDESCRIPTOR& out) {
+                return device.describe(index, out);
+            };
+            const DescribeFormat describe = inAdvance ? describedInAdvance(asked) : asked;
+            PIXELFORMATDESCRIPTOR request = windowRequest();
 
-        const int chosen = searchPixelFormat(describe, sampleCountsFrom(c.samples), request);
+            const int chosen = searchPixelFormat(describe, sampleCountsFrom(c.samples), request);
 
-        EXPECT_EQ(chosen, c.expected);
-        std::vector<int> expectedAsks;
-        for (int i = 1; i <= c.calls; ++i)
-            expectedAsks.push_back(i);
-        EXPECT_EQ(device.asked(), expectedAsks);
-        if (chosen > 0 && chosen == c.expected) {
-            EXPECT_TRUE(sameBytes(request, device.listed(chosen)));
-        }
-        if (c.expected == 0) {
-            EXPECT_TRUE(sameBytes(request, windowRequest()));
+            EXPECT_EQ(chosen, c.expected);
+            std::vector<int> expectedAsks;
+            for (int i = 1; i <= c.calls; ++i)
+                expectedAsks.push_back(i);
+            EXPECT_EQ(device.asked(), expectedAsks);
+            if (chosen > 0 && chosen == c.expected) {
+                EXPECT_TRUE(sameBytes(request, device.listed(chosen)));
+            }
+            if (c.expected == 0) {
+                EXPECT_TRUE(sameBytes(request, windowRequest()));
+            }
         }
     }
 }
@@ -384,6 +391,32 @@ TEST(PixelFormatSearch, WineFormatListGivesAQualifyingFormatWithoutSamplesThatCa
     EXPECT_EQ(sampleBuffers, 0) << "the context itself has no sample buffers";
     wglMakeCurrent(nullptr, nullptr);
     wglDeleteContext(context);
+}
+
+// The saver's own choice asks the counts on a thread of its own, of a window of its own: they
+// are the device's, and the choice is the one the search makes with every count known.
+TEST(PixelFormatSearch, SurveyedCountsAreTheDevicesAndTheWindowChoiceStays) {
+    FreshWindow window;
+    const HDC dc = window.deviceContext();
+    ASSERT_NE(dc, nullptr);
+    std::vector<int> samples;
+    const int formats = DescribePixelFormat(dc, 1, 0, nullptr);
+    {
+        const SampleCount driverSamples = formatSamplesOf(dc); // its context goes with it
+        for (int format = 1; format <= formats; ++format)
+            samples.push_back(driverSamples(format));
+    }
+    ASSERT_NE(std::count(samples.begin(), samples.end(), 0), formats) << "some are multisampled";
+    PIXELFORMATDESCRIPTOR everyCount = windowRequest();
+    const int choiceWithEveryCount =
+        searchPixelFormat(describeFormatsOf(dc), sampleCountsFrom(samples), everyCount);
+
+    EXPECT_EQ(SampleSurvey().counts(), samples);
+
+    PIXELFORMATDESCRIPTOR request = windowRequest();
+    EXPECT_EQ(chooseWindowFormat(dc, request), choiceWithEveryCount);
+    EXPECT_TRUE(sameBytes(request, everyCount));
+    EXPECT_EQ(wglGetCurrentContext(), nullptr) << "no context is left current on this thread";
 }
 
 } // namespace
