@@ -78,16 +78,20 @@ tag_lines() { # res settings renderer
   done
 }
 
+# Runs the frame benchmark with its own Unix process id in the environment (the shell that
+# execs Wine keeps its id), where it reads its threads' run times in nanoseconds.
+wine_frame_bench() { # arguments...
+  bash -c 'QUELLMARA_UNIX_PID=$$ exec wine "$@"' wine "$programs/quellmara_frame_bench.exe" "$@" \
+    </dev/null 2>/dev/null
+}
+
 run_frame_bench() { # res settings
-  local program="$programs/quellmara_frame_bench.exe"
   store_settings "$default_fraction" "$2"
   {
-    wine "$program" frames "$repetitions" "$block_seconds" </dev/null 2>/dev/null |
-      tag_lines "$1" "$2" shipped
-    LP_NUM_THREADS=0 wine "$program" passes "$repetitions" "$block_seconds" </dev/null 2>/dev/null |
+    wine_frame_bench frames "$repetitions" "$block_seconds" | tag_lines "$1" "$2" shipped
+    LP_NUM_THREADS=0 wine_frame_bench passes "$repetitions" "$block_seconds" |
       tag_lines "$1" "$2" thread
-    wine "$program" passes "$repetitions" "$block_seconds" </dev/null 2>/dev/null |
-      tag_lines "$1" "$2" shipped
+    wine_frame_bench passes "$repetitions" "$block_seconds" | tag_lines "$1" "$2" shipped
   } >>"$samples"
 }
 
@@ -103,12 +107,12 @@ run_startup_phases() { # res settings
 
 # The saver's frame against whole clears, by object count; frames only.
 run_object_rows() { # res first (the count to start with, in rotated order)
-  local i count program="$programs/quellmara_frame_bench.exe"
+  local i count
   for i in "${!object_counts[@]}"; do
     count=${object_counts[$(((i + $2) % ${#object_counts[@]}))]}
     echo "bench: $1 $count objects: frames" >&2
     store_settings "$default_fraction" "objects$count"
-    wine "$program" frames "$repetitions" "$block_seconds" </dev/null 2>/dev/null |
+    wine_frame_bench frames "$repetitions" "$block_seconds" |
       tag_lines "$1" "objects$count" shipped >>"$samples"
   done
 }
@@ -330,6 +334,7 @@ describe_machine() {
   echo "$(wine --version), Mesa $(package_version libgl1-mesa-dri) (libgl1-mesa-dri)," \
     "Xvfb $(package_version xvfb), OpenGL $(info gl_version), $(info gl_renderer)," \
     "pixel format $(info pixel_format | cut -d' ' -f1)"
+  echo "Frame benchmark's processor clock: $(info cpu_clock)"
 }
 complete=1
 {

@@ -1,11 +1,12 @@
 // The frame benchmark: one full-screen top-level window of the saver's application object under
 // the stored settings, where the saver's frame, the same drawing with whole-buffer clears, with
 // rectangle clears only, and a bare floor frame take turns in rotated order, each for a block of
-// frames; or the scene's bounds and drawing passes, one after the other. Within a repetition
-// every kind of frame draws the same poses: each block starts again from the scene and clock of
-// the repetition's start, and the clock moves one fixed step a frame. Prints one
-// "SAMPLE name=<figure> value=<v>" line per figure and repetition, ratios taken within one
-// repetition.
+// frames; or the scene's bounds and drawing passes, one after the other. A repetition is a
+// series of short rounds, and in each round every kind of frame draws the same poses: its block
+// starts again from the scene and clock of the round's start, and the clock moves one fixed
+// step a frame. Short rounds side by side let a change in the machine's speed (other work on
+// it) fall on every kind of frame alike. Prints one "SAMPLE name=<figure> value=<v>" line per
+// figure and repetition, ratios taken within one repetition.
 //   quellmara_frame_bench [frames|passes] [repetitions] [block seconds]
 #include <windows.h>
 
@@ -27,8 +28,10 @@ namespace {
 
 constexpr int defaultRepetitions = 7;
 constexpr double defaultBlockSeconds = 1.0;
-constexpr int minimumBlockFrames = 8;      // frames, or rounds of the two passes
-constexpr int warmUpFramesPerBlock = 3;    // the first frames after a switch clear whole buffers
+constexpr int minimumBlockFrames = 8; // frames of a round's block, or rounds of the two passes
+// The saver's frame clears what its back buffer showed two frames before: after a switch,
+// the first two clear whole buffers.
+constexpr int warmUpFramesPerBlock = 2;
 constexpr double firstWarmUpSeconds = 2.0; // lists built, renderer threads started, caches warm
 constexpr int failureExitCode = 2;
 constexpr StartAngles benchStartAngles = {0.0f, 0.0f, 0.0f};
@@ -133,15 +136,16 @@ Block runContender(BenchApp& app, HWND window, Contender contender, int frames, 
     }
 }
 
-// The replay's step and a block's frames, from the saver's own frames of the first warm-up: a
-// step of the interval those frames took (never shorter than the saver's minimum period, as the
-// saver's frames are spaced), and as many frames as fill a block at their speed.
+// The replay's step and a repetition's rounds, from the saver's own frames of the first
+// warm-up: a step of the interval those frames took (never shorter than the saver's minimum
+// period, as the saver's frames are spaced), and rounds of blocks of the fewest frames, as many
+// as fill a block's seconds at their speed.
 struct ReplayPace {
     double stepSeconds;
-    int blockFrames;
-    // The frame time a block's frames move the scene through.
+    int rounds;
+    // The frame time a repetition's rounds move the scene through.
     double repetitionMotionSeconds() const {
-        return (warmUpFramesPerBlock + blockFrames) * stepSeconds;
+        return rounds * (warmUpFramesPerBlock + minimumBlockFrames) * stepSeconds;
     }
 };
 
@@ -149,7 +153,26 @@ ReplayPace replayPace(double warmUpSeconds, int warmUpFrames, double blockSecond
     const double perFrame = warmUpFrames > 0 ? warmUpSeconds / warmUpFrames : blockSeconds;
     const double step = std::max(perFrame, minimumFramePeriodSeconds);
     const int frames = static_cast<int>(std::ceil(blockSeconds / perFrame));
-    return ReplayPace{step, std::max(frames, minimumBlockFrames)};
+    return ReplayPace{step, std::max(1, frames / minimumBlockFrames)};
+}
+
+void addBlock(Block& sum, const Block& block) {
+    sum.frames += block.frames;
+    sum.wall += block.wall;
+    sum.cpu += block.cpu;
+}
+
+// Every contender once from the same point, in an order rotated by turn; leaves the scene and
+// clock where the blocks ended.
+bool runRound(BenchApp& app, HWND window, int turn, Block (&sums)[contenderCount]) {
+    bool ok = true;
+    const ReplayPoint start = app.replayPoint();
+    for (int i = 0; i < contenderCount; ++i) {
+        const auto contender = static_cast<Contender>((i + turn) % contenderCount);
+        app.rewind(start);
+        addBlock(sums[contender], runContender(app, window, contender, minimumBlockFrames, ok));
+    }
+    return ok;
 }
 
 bool runFrameRepetitions(BenchApp& app, HWND window, const Options& options,
@@ -159,24 +182,17 @@ bool runFrameRepetitions(BenchApp& app, HWND window, const Options& options,
     app.startReplayClock(pace.stepSeconds);
     for (int r = 0; r < options.repetitions; ++r) {
         Block blocks[contenderCount];
-        bool ok = true;
-        double areaShare = 0.0, rectCount = 0.0;
-        // Every contender from the same point. The repetitions start at points spread evenly
-        // over the whole motion, so that together they see every part of it (an object near
-        // the eye covers many times the screen it covers far from it).
+        // The repetitions start at points spread evenly over the whole motion, so that together
+        // they see every part of it (an object near the eye covers many times the screen it
+        // covers far from it).
         if (r > 0)
             app.skipMotion(std::max(0.0, app.wholeMotionSeconds() / options.repetitions -
                                              pace.repetitionMotionSeconds()));
-        const ReplayPoint start = app.replayPoint();
-        for (int i = 0; i < contenderCount; ++i) {
-            const auto contender = static_cast<Contender>((i + r) % contenderCount);
-            app.rewind(start);
-            blocks[contender] = runContender(app, window, contender, pace.blockFrames, ok);
-            if (contender == Production)
-                app.takeRectStats(areaShare, rectCount);
-        }
-        if (!ok)
-            return false;
+        for (int round = 0; round < pace.rounds; ++round)
+            if (!runRound(app, window, r + round, blocks))
+                return false;
+        double areaShare = 0.0, rectCount = 0.0;
+        app.takeRectStats(areaShare, rectCount);
         const Block& production = blocks[Production];
         printSample("frame_ms_cpu", production.cpuPerFrame() * 1e3);
         printSample("frame_ms_wall", production.wallPerFrame() * 1e3);
@@ -262,6 +278,7 @@ void printSetting(const BenchApp& app, HWND window) {
                 GetPixelFormat(current.deviceContext()), client.right, client.bottom,
                 app.scene.settingsRecord().count, app.scene.settingsRecord().detail);
     std::printf("INFO gl_renderer=%s\nINFO gl_version=%s\n", text(GL_RENDERER), text(GL_VERSION));
+    std::printf("INFO cpu_clock=%s\n", processClockName());
     std::fflush(stdout);
 }
 
