@@ -73,11 +73,23 @@ void SaverApp::drawEveryMonitor(DirtyRegion& region) {
     }
 }
 
+// The common controls are loaded only where a dialog needs them: as an import of the saver file
+// the library would cost every start of the saver (at a full screen's start, a few percent of
+// its time to the first frame). Once loaded it stays, as an import would: the dialog's controls
+// live in it.
 BOOL SaverApp::registerDialogClasses(HINSTANCE) {
+    using InitControlsFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    const HMODULE library = LoadLibraryA("comctl32.dll");
+    if (library == nullptr)
+        return FALSE;
+    const auto initControls = reinterpret_cast<InitControlsFn>(
+        reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")));
+    if (initControls == nullptr)
+        return FALSE;
     INITCOMMONCONTROLSEX controls = {};
     controls.dwSize = sizeof(controls);
     controls.dwICC = ICC_WIN95_CLASSES;
-    return InitCommonControlsEx(&controls);
+    return initControls(&controls);
 }
 
 INT_PTR SaverApp::configDialogProc(HWND dialog, UINT message, WPARAM wordParam, LPARAM longParam) {
