@@ -34,6 +34,12 @@ bool largerInAnySize(const PIXELFORMATDESCRIPTOR& candidate, const PIXELFORMATDE
            candidate.cStencilBits > best.cStencilBits;
 }
 
+// The number of formats a source reports, 0 when it reports none.
+int formatCount(const DescribeFormat& describe) {
+    PIXELFORMATDESCRIPTOR unused = {};
+    return describe(1, unused);
+}
+
 } // namespace
 
 int searchPixelFormat(const DescribeFormat& describe, const SampleCount& samples,
@@ -128,8 +134,7 @@ PIXELFORMATDESCRIPTOR windowFormatRequest() {
 int chooseWindowFormat(HDC deviceContext, PIXELFORMATDESCRIPTOR& request) {
     SampleSurvey survey;
     const DescribeFormat described = describedInAdvance(describeFormatsOf(deviceContext));
-    PIXELFORMATDESCRIPTOR first = {};
-    const size_t formats = static_cast<size_t>(described(1, first));
+    const size_t formats = static_cast<size_t>(formatCount(described));
     // The survey asks about the display's formats through a window of its own; should that
     // list differ from this device's, the counts are asked of this device after all.
     std::vector<int> surveyed = survey.counts();

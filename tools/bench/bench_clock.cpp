@@ -5,14 +5,21 @@
 
 namespace {
 
-// The Linux kernel's folder of this process's threads, as Wine shows the Unix root, or empty.
-// The process's Unix id comes from the environment (scripts/bench.sh sets it): "self" in a path
-// would be Wine's server process, which opens files for it.
-std::string threadFolder() {
+// The Linux kernel's folder of this process's threads, as Wine shows the Unix root (empty where
+// the environment does not name the process), and the id of the thread that runs the program's
+// main function: the process's first, whose id is the process's. The process's Unix id comes
+// from the environment (scripts/bench.sh sets it): "self" in a path would be Wine's server
+// process, which opens files for it.
+struct KernelThreads {
+    std::string folder;
+    std::string ownThread;
+};
+
+KernelThreads kernelThreadsOfThisProcess() {
     const char* unixId = std::getenv("QUELLMARA_UNIX_PID");
     if (unixId == nullptr || *unixId == '\0')
-        return std::string();
-    return std::string("Z:\\proc\\") + unixId + "\\task\\";
+        return KernelThreads{};
+    return KernelThreads{std::string("Z:\\proc\\") + unixId + "\\task\\", unixId};
 }
 
 // A thread's run time in nanoseconds, the first number of its schedstat; 0 for a thread that
@@ -35,12 +42,11 @@ unsigned long long threadRunNanoseconds(const std::string& folder, const std::st
 // frames are timed. Reading costs this thread time: a span's start reads this thread last and
 // its end reads it first, so that the reading falls outside the span.
 bool kernelRunNanoseconds(SpanEdge edge, unsigned long long& sum) {
-    static const std::string folder = threadFolder();
+    static const KernelThreads threads = kernelThreadsOfThisProcess();
+    const std::string& folder = threads.folder;
+    const std::string& ownThread = threads.ownThread;
     if (folder.empty())
         return false;
-    // The thread that runs the program's main function is the process's first, its id the
-    // process's.
-    static const std::string ownThread = std::getenv("QUELLMARA_UNIX_PID");
     sum = edge == SpanEdge::End ? threadRunNanoseconds(folder, ownThread) : 0;
     WIN32_FIND_DATAA entry;
     const HANDLE search = FindFirstFileA((folder + "*").c_str(), &entry);
