@@ -49,8 +49,9 @@ void issueCubeFaces(float half) {
 
 BasicGLWindow::BasicGLWindow()
     : renderContext_(nullptr), addSwapHintRect_(nullptr), timerId_(0), frameSeconds_(0.0),
-      regionIndex_(0), regionMask_(0), cpuUsage_(defaultCpuUsage),
-      defaultSaverProc_(DefWindowProcA), cubeList_(0), cubeListContext_(nullptr) {}
+      regionIndex_(0), swapLeaves_(SwapLeaves::Nothing), cpuUsage_(defaultCpuUsage),
+      defaultSaverProc_(DefWindowProcA), cubeList_(0), cubeListContext_(nullptr),
+      system_(systemFrameSystem()) {}
 
 // ---- Base operations -----------------------------------------------------------------------
 
@@ -114,9 +115,9 @@ void BasicGLWindow::handleSize(HWND window, WPARAM sizeType, unsigned width, uns
     CurrentContext current(window, renderContext_);
     if (!current.isCurrent())
         return;
-    // Both buffers must be cleared whole at their next frame.
-    regions_[0].reset();
-    regions_[1].reset();
+    // Every buffer must be cleared whole at its next frame.
+    for (DirtyRegion& region : regions_)
+        region.reset();
     resize(static_cast<int32_t>(width), static_cast<int32_t>(height));
 }
 

@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "glwindow/back_buffer.h"
 #include "glwindow/dirty_region.h"
 #include "glwindow/frame_clock.h"
-#include "glwindow/processor_budget.h"
+#include "glwindow/frame_pacing.h"
+#include "glwindow/frame_system.h"
 
 // A region's rectangles as a frame reads them once for every use; listed is false when the
 // region is unset or its list cannot be read.
@@ -47,10 +49,6 @@ public:
     void destroyContext(HWND window);
     void handleSize(HWND window, WPARAM sizeType, unsigned width, unsigned height);
     void renderFrame(HWND window);
-    // Appends the region's rectangles, read into list, for the driver's swap hint (nothing
-    // without the hint or with an unset region); false when the region's list could not be read.
-    bool collectSwapHints(const DirtyRegion& region, const RegionList& list,
-                          std::vector<ScreenRect>& hints) const;
     // Passes each rectangle to the driver as a box one pixel wider and higher than its extent.
     void announceSwapHints(const std::vector<ScreenRect>& hints) const;
     void startTimer(HWND window, unsigned framesPerSecond);
@@ -78,10 +76,21 @@ public:
     // The counter reading at which frame time 0 lies, and the counter it is read from.
     int64_t timeBase() const { return frameClock_.base(); }
     void setCounterSource(CounterSource source) { frameClock_.setSource(std::move(source)); }
+    // The system's operations the frames use; a window's context takes them at its creation.
+    void setFrameSystem(FrameSystem system) { system_ = std::move(system); }
+    // The frame being drawn, or last drawn, uses region(regionIndex()).
     int32_t regionIndex() const { return regionIndex_; }
-    int32_t regionMask() const { return regionMask_; }
     const DirtyRegion& region(int index) const { return regions_[index]; }
+    // What the window's pixel format promises a swap leaves in the back buffer.
+    SwapLeaves swapLeaves() const { return swapLeaves_; }
     AddSwapHintRectFn swapHintFunction() const { return addSwapHintRect_; }
+    // Whether the window asked for vertical sync and the driver took it: then its frames are
+    // paced in whole refreshes (refreshesPerFrame each).
+    bool pacedByRefresh() const { return pacer_.pacedByRefresh(); }
+    int refreshesPerFrame() const { return pacer_.refreshesPerFrame(); }
+    // The system timer's finest period, held while the window's context lives; the way out of
+    // a fault that no code catches gives it back too.
+    void giveBackFineTimer() { fineTimer_.giveBack(); }
 
 protected:
     HGLRC renderContext_;
@@ -89,35 +98,47 @@ protected:
     UINT_PTR timerId_;
     FrameClock frameClock_;
     double frameSeconds_;
-    DirtyRegion regions_[2];
+    // The rectangles drawn by the most recent frames, one region a frame in turn: as many as
+    // the frames whose pictures a swap may leave in the back buffer (framesLeft_).
+    DirtyRegion regions_[mostFramesLeftInBackBuffer];
     int32_t regionIndex_;
-    int32_t regionMask_;
+    SwapLeaves swapLeaves_;
     float cpuUsage_;
     WholeClearRule wholeClearRule_ = measuredWholeClearRule;
 
 private:
-    // Pixel format, context, swap hints, init: false at the first step that fails.
+    // Pixel format, context, swap hints, vertical sync, init: false at the first step that fails.
     bool makeContext(HWND window);
+    // What the chosen format promises a swap leaves, and the swap hints that suits.
+    void learnWhatSwapsLeave(HDC deviceContext, int format, DWORD formatFlags);
+    // Vertical sync for a top-level window, where the driver offers it.
+    void askForVerticalSync(HDC deviceContext);
+    void giveBackSwapInterval();
     void releaseContext();
     void drawWireCube();
-    void throttle(double frameStartMs);
+    // The frame proper, with its context current.
+    void drawAndSwap(HDC deviceContext, const ScreenRect& buffer, FrameTimes& times);
+    // The rectangles the back buffer's pictures may cover: unlisted when any of them is not
+    // known (an unset region, a list that cannot be read, a swap that leaves nothing usable).
+    RegionList picturesInBackBuffer() const;
+    void applySwapInterval();
+    void throttle(const FrameTimes& times);
+    double nowMs() const { return frameClock_.seconds() * 1000.0; }
     // Whether the window's rule clears the whole buffer rather than the listed rectangles.
     bool ruleClearsWhole(const RegionList& list, const ScreenRect& buffer) const;
 
     WNDPROC defaultSaverProc_;
     GLuint cubeList_;
     HGLRC cubeListContext_;
-    ProcessorBudget processorBudget_; // the whole process's time against cpuUsage_
+    FrameSystem system_;
+    FramePacer pacer_;
+    int swapInterval_ = 0;         // the interval last asked of the driver; 0 when none was
+    int originalSwapInterval_ = 0; // the window's interval before it was first asked, if it was
+    FineTimerRequest fineTimer_;
 };
 
 // Window class of the framework's own windows.
 extern const char* const basicGLWindowClassName;
-// The processor-usage fraction a window starts with (bits 0x3F666666), and the one the throttle
-// falls back to when a stored fraction means nothing.
-constexpr float defaultCpuUsage = 0.9f;
-// The smallest processor-usage fraction the configuration offers; the throttle counts any
-// smaller positive one as this.
-constexpr float smallestOfferedCpuUsage = 0.1f;
 // The frame timer's id and frame rate as every caller uses them.
 constexpr UINT_PTR frameTimerId = 1;
 constexpr unsigned previewFramesPerSecond = 24;
@@ -130,20 +151,10 @@ UINT timerPeriodMs(unsigned framesPerSecond);
 // the window.
 inline bool isTimerDriven(HWND window) { return GetParent(window) != nullptr; }
 
-// Whether a window may use the driver's swap hints: only a format that copies the back buffer on
-// a swap keeps what the hints leave out, and only a driver whose extension string names
+// Whether a window may use the driver's swap hints: only a swap that copies the back buffer
+// keeps what the hints leave out, and only a driver whose extension string names
 // "GL_WIN_swap_hint" (a plain substring test) has the entry point.
-bool swapHintsUsable(DWORD formatFlags, const char* extensions);
+bool swapHintsUsable(SwapLeaves leaves, const char* extensions);
 
 // The whole client area as a rectangle of OpenGL window coordinates, both ends included.
 ScreenRect clientBuffer(HWND window);
-// Milliseconds to wait after a frame that took frameMs so that drawing takes about the share
-// cpuUsage of the time, and a frame with its wait never less than 17 ms.
-DWORD throttleWait(double frameMs, float cpuUsage);
-// The wait after a frame of a top-level window: throttleWait's, or longer where the process's
-// processor time (every thread, read at now) runs beyond the share; below a share of 1 only.
-DWORD frameWait(double frameMs, float cpuUsage, ProcessorBudget& budget, const ProcessClocks& now);
-// The time a frame takes, in milliseconds of a clock precise to well under one. The tick count
-// moves in steps of about 16 ms: frames shorter than a step would mostly read as 0 ms, and then
-// every share would wait the same 17 ms.
-double preciseMilliseconds();

@@ -21,6 +21,11 @@ double secondsBetween(int64_t base, int64_t now, int64_t countsPerSecond) {
            static_cast<double>(elapsed % perSecond) / static_cast<double>(perSecond);
 }
 
+double preciseMilliseconds() {
+    static const CounterSource counter = performanceCounter();
+    return secondsBetween(0, counter.read(), counter.countsPerSecond) * 1000.0;
+}
+
 FrameClock::FrameClock() : source_(performanceCounter()), base_(source_.read()) {}
 
 void FrameClock::setSource(CounterSource source) {

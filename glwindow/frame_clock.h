@@ -21,6 +21,10 @@ CounterSource performanceCounter();
 // and the remaining counts are converted apart, so no count is lost however long the uptime.
 double secondsBetween(int64_t base, int64_t now, int64_t countsPerSecond);
 
+// The performance counter's reading now, in milliseconds: for measuring from outside a window's
+// frames (the tools, the tests). A window's frames read its own frame clock.
+double preciseMilliseconds();
+
 class FrameClock {
 public:
     FrameClock(); // on the performance counter, its base now

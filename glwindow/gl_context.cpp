@@ -15,8 +15,8 @@ AddSwapHintRectFn swapHintEntryPoint() {
 
 } // namespace
 
-bool swapHintsUsable(DWORD formatFlags, const char* extensions) {
-    return (formatFlags & PFD_SWAP_COPY) != 0 && extensions != nullptr &&
+bool swapHintsUsable(SwapLeaves leaves, const char* extensions) {
+    return leaves == SwapLeaves::LastFrame && extensions != nullptr &&
            std::strstr(extensions, "GL_WIN_swap_hint") != nullptr;
 }
 
@@ -42,15 +42,43 @@ bool BasicGLWindow::makeContext(HWND window) {
     renderContext_ = wglCreateContext(deviceContext);
     if (renderContext_ == nullptr)
         return false;
-    // The selection may have left the chosen format's own flags in the request.
-    regionMask_ = (request.dwFlags & PFD_SWAP_EXCHANGE) ? 1 : 0;
+    // Until the driver is asked, a swap leaves nothing a frame may rely on.
+    swapLeaves_ = SwapLeaves::Nothing;
     if (!bracket.makeCurrent(renderContext_))
         return false;
-    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (swapHintsUsable(request.dwFlags, extensions))
-        addSwapHintRect_ = swapHintEntryPoint();
+    // The selection may have left the chosen format's own flags in the request.
+    learnWhatSwapsLeave(deviceContext, format, request.dwFlags);
+    // Waits that end on a coarse system timer's tick would stretch the minimum period and the
+    // preview's frame timer.
+    fineTimer_.take(system_);
+    pacer_.start(0.0);
+    if (!isTimerDriven(window))
+        askForVerticalSync(deviceContext);
     glClear(GL_DEPTH_BUFFER_BIT);
     return init();
+}
+
+void BasicGLWindow::learnWhatSwapsLeave(HDC deviceContext, int format, DWORD formatFlags) {
+    swapLeaves_ = swapLeavesOf(formatFlags, system_.swapMethod(deviceContext, format));
+    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (swapHintsUsable(swapLeaves_, extensions))
+        addSwapHintRect_ = swapHintEntryPoint();
+}
+
+void BasicGLWindow::askForVerticalSync(HDC deviceContext) {
+    const int original = system_.swapInterval();
+    if (original < 0 || !system_.setSwapInterval(1))
+        return; // no swap control: waits alone pace the frames
+    originalSwapInterval_ = original;
+    swapInterval_ = 1;
+    const int refreshRate = system_.refreshRate(deviceContext);
+    pacer_.start(1000.0 / (refreshRate > 1 ? refreshRate : assumedRefreshRate));
+}
+
+void BasicGLWindow::giveBackSwapInterval() {
+    if (swapInterval_ != 0)
+        system_.setSwapInterval(originalSwapInterval_);
+    swapInterval_ = 0;
 }
 
 void BasicGLWindow::destroyContext(HWND window) {
@@ -58,6 +86,7 @@ void BasicGLWindow::destroyContext(HWND window) {
         CurrentContext current(window, renderContext_);
         if (current.isCurrent()) {
             stopTimer(window);
+            giveBackSwapInterval();
             if (shutdown())
                 PostQuitMessage(0);
         }
@@ -70,4 +99,7 @@ void BasicGLWindow::releaseContext() {
         wglDeleteContext(renderContext_);
     renderContext_ = nullptr;
     addSwapHintRect_ = nullptr;
+    swapInterval_ = 0; // the window's interval ends with its context
+    pacer_.start(0.0);
+    fineTimer_.giveBack();
 }

@@ -80,24 +80,54 @@ TEST(BasicGLWindow, CreateContextAsksForTheFormatClearsDepthAndThenStartsTheTime
     takeQuitMessage();
 }
 
-TEST(SwapHintRule, OnlyACopyingFormatOnADriverThatNamesTheExtension) {
+// A frame may rely only on what the chosen format promises a swap leaves, told by the
+// descriptor's flags or by the driver's swap-method attribute.
+TEST(SwapPromise, TheBackBufferHoldsOnlyWhatTheFormatPromises) {
     struct Case {
         DWORD flags;
+        int method;
+        SwapLeaves leaves;
+        int framesLeft;
+    };
+    const SwapLeaves last = SwapLeaves::LastFrame, earlier = SwapLeaves::AnEarlierFrame,
+                     nothing = SwapLeaves::Nothing;
+    const Case cases[] = {
+        {PFD_SWAP_COPY, 0, last, 1},
+        {PFD_DOUBLEBUFFER, wglSwapCopy, last, 1},
+        {PFD_SWAP_COPY, wglSwapCopy, last, 1},
+        {PFD_SWAP_EXCHANGE, 0, earlier, 3},
+        {PFD_DOUBLEBUFFER, wglSwapExchange, earlier, 3},
+        {PFD_SWAP_COPY, wglSwapExchange, earlier, 3}, // the two disagree: clear for both
+        {PFD_SWAP_EXCHANGE, wglSwapCopy, earlier, 3},
+        {PFD_DOUBLEBUFFER, 0, nothing, 0}, // neither flag, and the driver cannot tell
+        {PFD_DOUBLEBUFFER, wglSwapUndefined, nothing, 0},
+        {PFD_DOUBLEBUFFER, 0x1234, nothing, 0}, // a value no swap method has
+    };
+    for (const Case& c : cases) {
+        const SwapLeaves leaves = swapLeavesOf(c.flags, c.method);
+        EXPECT_EQ(leaves, c.leaves) << std::hex << c.flags << " " << c.method;
+        EXPECT_EQ(framesLeftInBackBuffer(leaves), c.framesLeft) << std::hex << c.flags;
+    }
+}
+
+TEST(SwapHintRule, OnlyACopyingSwapOnADriverThatNamesTheExtension) {
+    struct Case {
+        SwapLeaves leaves;
         const char* extensions;
         bool usable;
     };
+    const SwapLeaves copy = SwapLeaves::LastFrame;
     const Case cases[] = {
-        {PFD_SWAP_COPY, "GL_EXT_bgra GL_WIN_swap_hint GL_EXT_paletted_texture", true},
-        {PFD_SWAP_COPY | PFD_DOUBLEBUFFER, "GL_WIN_swap_hint", true},
-        {PFD_SWAP_COPY, "GL_WIN_swap_hints", true}, // a plain substring test
-        {PFD_SWAP_COPY, "GL_EXT_bgra", false},
-        {PFD_SWAP_COPY, nullptr, false},
-        {PFD_SWAP_EXCHANGE, "GL_WIN_swap_hint", false},
-        {PFD_DOUBLEBUFFER, "GL_WIN_swap_hint", false},
+        {copy, "GL_EXT_bgra GL_WIN_swap_hint GL_EXT_paletted_texture", true},
+        {copy, "GL_WIN_swap_hints", true}, // a plain substring test
+        {copy, "GL_EXT_bgra", false},
+        {copy, nullptr, false},
+        {SwapLeaves::AnEarlierFrame, "GL_WIN_swap_hint", false},
+        {SwapLeaves::Nothing, "GL_WIN_swap_hint", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(swapHintsUsable(c.flags, c.extensions), c.usable)
-            << std::hex << c.flags << " " << (c.extensions ? c.extensions : "(none)");
+        EXPECT_EQ(swapHintsUsable(c.leaves, c.extensions), c.usable)
+            << swapLeavesName(c.leaves) << " " << (c.extensions ? c.extensions : "(none)");
 }
 
 TEST(BasicGLWindow, ShutdownFalsePostsNoQuit) {

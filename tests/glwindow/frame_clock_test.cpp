@@ -176,9 +176,9 @@ TEST(MotionThroughUptime, AClockJumpMovesAsOneShortFrame) {
         double movedSeconds;
     };
     const Case cases[] = {
-        {"three days asleep", 3LL * 86400 * countsPerSecond, minimumFramePeriodSeconds},
-        {"counter one second back", -countsPerSecond, minimumFramePeriodSeconds},
-        {"just over the limit", 60 * countsPerSecond + 1, minimumFramePeriodSeconds},
+        {"three days asleep", 3LL * 86400 * countsPerSecond, jumpedFrameIntervalSeconds},
+        {"counter one second back", -countsPerSecond, jumpedFrameIntervalSeconds},
+        {"just over the limit", 60 * countsPerSecond + 1, jumpedFrameIntervalSeconds},
         {"a slow real frame", 59 * countsPerSecond, 59.0},
     };
     for (const Case& c : cases) {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "scene/frame_interval.h"
 #include "tests/glwindow/recording_window.h"
 #include "tests/support/desktop_input.h"
 #include "tests/support/pixels.h"
@@ -54,7 +53,7 @@ TEST(Throttle, AFrameAcrossAClockJumpWaitsAsAShortOne) {
     const double threeDaysMs = 3 * 86400e3;
     const double notANumber = std::nan("");
     for (float usage : {1.0f, 0.9f, 0.5f, 0.1f}) {
-        const DWORD shortFrameWait = throttleWait(17.0, usage);
+        const DWORD shortFrameWait = throttleWait(minimumFramePeriodMs, usage);
         for (double measured : {threeDaysMs, 60001.0, -5.0, notANumber})
             EXPECT_EQ(throttleWait(usableFrameMilliseconds(measured), usage), shortFrameWait)
                 << usage << " " << measured;
@@ -68,7 +67,7 @@ TEST(Throttle, AFrameAcrossAClockJumpWaitsAsAShortOne) {
 }
 
 // Frames are timed on a precise clock: a fraction of a millisecond counts toward the share, and
-// the wait up to the minimum period is rounded up, so no frame is shorter than 17 ms.
+// the wait up to the minimum period is rounded up, so no frame is shorter than 16.6 ms.
 TEST(Throttle, FractionsOfAMillisecondCount) {
     struct Case {
         float usage;
@@ -76,13 +75,13 @@ TEST(Throttle, FractionsOfAMillisecondCount) {
         DWORD wait;
     };
     const Case cases[] = {
-        {1.0f, 3.6, 14},  {1.0f, 16.5, 1}, {0.5f, 5.5, 12},   {0.1f, 2.6, 23},
-        {0.25f, 0.7, 17}, {0.9f, 16.2, 2}, {0.75f, 30.9, 10},
+        {1.0f, 3.6, 13},  {1.0f, 16.5, 1}, {0.5f, 5.5, 12},   {0.1f, 2.6, 23},
+        {0.25f, 0.7, 16}, {0.9f, 16.2, 2}, {0.75f, 30.9, 10}, {1.0f, 16.6, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(throttleWait(c.frameMs, c.usage), c.wait) << c.usage << " " << c.frameMs;
     for (double frame = 0.0; frame < 17.0; frame += 0.37)
-        EXPECT_GE(frame + throttleWait(frame, 1.0f), 17.0) << frame;
+        EXPECT_GE(frame + throttleWait(frame, 1.0f), minimumFramePeriodMs) << frame;
 }
 
 TEST(Throttle, AHandEditedFractionGivesADefinedWait) {
@@ -117,6 +116,18 @@ enum class ProcessClock {
     Stuck,      // a clock that never moves
 };
 
+// One frame of frameMs that starts at wall, through the pacer of a window whose swap does not
+// wait for the display; wall ends where the frame's wait does.
+DWORD paceFrame(FramePacer& pacer, double& wall, double frameMs, float usage, double processor) {
+    FrameTimes t;
+    t.startMs = t.swapStartMs = wall;
+    wall += frameMs;
+    t.swapEndMs = t.endMs = wall;
+    const DWORD wait = pacer.waitAfter(t, usage, processor);
+    wall += wait;
+    return wait;
+}
+
 struct SimulatedRun {
     std::vector<DWORD> waits;
     double share = 0.0; // processor time over wall time in the second half of the run
@@ -124,7 +135,7 @@ struct SimulatedRun {
 
 SimulatedRun simulateFrames(float usage, double frameMs, double processorMs, ProcessClock clock) {
     constexpr int frames = 400;
-    ProcessorBudget budget;
+    FramePacer pacer;
     double wall = 5000.0, processor = 1234.0, halfWall = 0.0, halfProcessor = 0.0;
     SimulatedRun run;
     for (int i = 0; i < frames; ++i) {
@@ -132,16 +143,13 @@ SimulatedRun simulateFrames(float usage, double frameMs, double processorMs, Pro
             halfWall = wall;
             halfProcessor = processor;
         }
-        wall += frameMs;
         processor += processorMs;
         double reading = processor;
         if (clock == ProcessClock::TenMsSteps)
             reading = 10.0 * std::floor(processor / 10.0);
         else if (clock == ProcessClock::Stuck)
             reading = 1234.0;
-        const DWORD wait = frameWait(frameMs, usage, budget, {wall, reading});
-        run.waits.push_back(wait);
-        wall += wait;
+        run.waits.push_back(paceFrame(pacer, wall, frameMs, usage, reading));
     }
     run.share = (processor - halfProcessor) / (wall - halfWall);
     return run;
@@ -206,17 +214,14 @@ TEST(Throttle, HoldsTheProcessShareWhereDrawingRunsOnSeveralThreads) {
 // A failed reading of the process clock gives 0: it counts as nothing used, and the next good
 // reading charges what the process used meanwhile, not its whole life.
 TEST(Throttle, AFailedProcessReadingAsksNoLongWait) {
-    ProcessorBudget budget;
+    FramePacer pacer;
     const float usage = 0.25f;
     double wall = 0.0, processor = 60000.0; // a minute of processor time used before
     std::vector<DWORD> waits;
     for (int i = 0; i < 40; ++i) {
-        wall += 8.0;
         processor += 32.0;
         const double reading = i % 7 == 3 ? 0.0 : processor;
-        const DWORD wait = frameWait(8.0, usage, budget, {wall, reading});
-        waits.push_back(wait);
-        wall += wait;
+        waits.push_back(paceFrame(pacer, wall, 8.0, usage, reading));
     }
     // Held at the share, each wait is 32 / 0.25 - 8 = 120 ms; a failed reading defers that
     // frame's charge to the next one.
@@ -273,83 +278,119 @@ protected:
 const ScreenRect frameRects[] = {
     {10, 10, 29, 29}, {50, 10, 69, 29}, {90, 10, 109, 29}, {130, 10, 149, 29}, {10, 60, 29, 79}};
 
-TEST_F(Frames, ExchangingFormatAlternatesRegionsAndClearsTheFrameBeforeThePrevious) {
+// Paints a marker that no region holds.
+void paintMarker() {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(180, 140, 5, 5);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 0);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+// Frames into buffers that a swap exchanges: the back buffer holds the frame before last, or,
+// with three buffers, the one before that. Each frame clears what any of the last three drew
+// (Wine's copying swap leaves the previous one in the buffer too), and nothing else.
+TEST_F(Frames, ExchangingFormatClearsWhatAnyOfTheLastThreeFramesDrew) {
     HWND child = makeChild(PFD_SWAP_EXCHANGE);
     ASSERT_NE(child, nullptr);
-    EXPECT_EQ(object.regionMask(), 1);
-    const int firstIndex = 1 - object.regionIndex(); // creation's size change drew one frame
-
+    EXPECT_EQ(object.swapLeaves(), SwapLeaves::AnEarlierFrame);
     int frame = 0;
     std::vector<int> indices;
     std::vector<std::string> problems;
     object.onDraw = [&](DirtyRegion& region) {
         indices.push_back(object.regionIndex());
-        // This buffer last held the frame before the previous one: that frame's rectangle is
-        // cleared. The previous frame's rectangle, which Mesa's copying swap leaves in the back
-        // buffer too, belongs to the other region and stays.
-        if (frame >= 2) {
-            const ScreenRect& old = frameRects[frame - 2];
+        for (int back = 1; back <= 3 && frame >= 3; ++back) {
+            const ScreenRect& old = frameRects[frame - back];
             if (redAt(old.left + 5, old.top + 5) != 0)
                 problems.push_back("frame " + std::to_string(frame) + " kept frame " +
-                                   std::to_string(frame - 2));
+                                   std::to_string(frame - back));
         }
-        if (frame >= 2) { // frames 0 and 1 came into unset regions: whole clears
-            const ScreenRect& previous = frameRects[frame - 1];
-            if (redAt(previous.left + 5, previous.top + 5) == 0)
-                problems.push_back("frame " + std::to_string(frame) + " cleared frame " +
-                                   std::to_string(frame - 1));
-        }
+        if (frame == 2)
+            paintMarker(); // after the whole clears of the three unset regions
+        if (frame > 2 && redAt(182, 142) == 0)
+            problems.push_back("frame " + std::to_string(frame) + " cleared the marker");
         paintAndAdd(region, frameRects[frame]);
         ++frame;
     };
-    // The first two frames come into buffers whose regions are unset: whole clears.
-    object.mutableRegion(0).reset();
-    object.mutableRegion(1).reset();
+    for (DirtyRegion* region :
+         {&object.mutableRegion(0), &object.mutableRegion(1), &object.mutableRegion(2)})
+        region->reset();
     for (int i = 0; i < 5; ++i)
         object.renderFrame(child);
-    const int other = 1 - firstIndex;
-    EXPECT_EQ(indices, (std::vector<int>{firstIndex, other, firstIndex, other, firstIndex}));
+    const int first = indices.front();
+    EXPECT_EQ(indices,
+              (std::vector<int>{first, (first + 1) % 3, (first + 2) % 3, first, (first + 1) % 3}));
     EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
-TEST_F(Frames, SingleRegionFramesClearOnlyWhatThePreviousFrameDrew) {
-    HWND child = makeChild(0);
-    ASSERT_NE(child, nullptr);
-    EXPECT_EQ(object.regionMask(), 0);
+// A copying swap: something outside every dirty rectangle survives every frame; the previous
+// frame's rectangle does not.
+TEST_F(Frames, CopyingFormatClearsOnlyWhatThePreviousFrameDrew) {
+    for (const bool byAttribute : {false, true}) {
+        SCOPED_TRACE(byAttribute ? "told by the attribute" : "told by the descriptor");
+        if (byAttribute)
+            object.pretendSwapMethod(wglSwapCopy);
+        HWND child = makeChild(byAttribute ? 0 : PFD_SWAP_COPY);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(object.swapLeaves(), SwapLeaves::LastFrame);
+        int frame = 0;
+        std::vector<std::string> problems;
+        object.onDraw = [&](DirtyRegion& region) {
+            if (frame == 0) {
+                paintMarker(); // after the whole-buffer clear of frame 0
+            } else {
+                if (redAt(182, 142) == 0)
+                    problems.push_back("frame " + std::to_string(frame) + " cleared the marker");
+                const ScreenRect& previous = frameRects[frame - 1];
+                if (redAt(previous.left + 5, previous.top + 5) != 0 ||
+                    redAt(previous.right, previous.bottom) != 0)
+                    problems.push_back("frame " + std::to_string(frame) + " kept the previous one");
+            }
+            EXPECT_EQ(object.regionIndex(), 0);
+            paintAndAdd(region, frameRects[frame]);
+            ++frame;
+        };
+        object.mutableRegion(0).reset();
+        for (int i = 0; i < 4; ++i)
+            object.renderFrame(child);
+        EXPECT_EQ(frame, 4);
+        EXPECT_TRUE(problems.empty()) << problems.front();
+        object.onDraw = nullptr;
+        DestroyWindow(child);
+        takeQuitMessage();
+    }
+}
 
-    // Something outside every dirty rectangle survives every frame; the previous frame's
-    // rectangle does not.
-    int frame = 0;
-    std::vector<std::string> problems;
-    object.onDraw = [&](DirtyRegion& region) {
-        if (frame == 0) {
-            // Paint a marker that no region holds, after the whole-buffer clear of frame 0.
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(180, 140, 5, 5);
-            glClearColor(1, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glClearColor(0, 0, 0, 0);
-            glDisable(GL_SCISSOR_TEST);
-        } else {
-            if (redAt(182, 142) == 0)
-                problems.push_back("frame " + std::to_string(frame) + " cleared the marker");
-            const ScreenRect& previous = frameRects[frame - 1];
-            if (redAt(previous.left + 5, previous.top + 5) != 0 ||
-                redAt(previous.right, previous.bottom) != 0)
-                problems.push_back("frame " + std::to_string(frame) + " kept the previous one");
-        }
-        EXPECT_EQ(object.regionIndex(), 0);
-        paintAndAdd(region, frameRects[frame]);
-        ++frame;
-    };
-    for (int i = 0; i < 4; ++i)
-        object.renderFrame(child);
-    EXPECT_EQ(frame, 4);
-    EXPECT_TRUE(problems.empty()) << problems.front();
+// A format that promises nothing (neither flag, and a swap method the driver calls undefined or
+// cannot tell): whatever the back buffer holds, every frame starts from a whole clear.
+TEST_F(Frames, AFormatThatPromisesNothingClearsTheWholeBufferEveryFrame) {
+    for (const int method : {0, wglSwapUndefined}) {
+        SCOPED_TRACE(method);
+        object.pretendSwapMethod(method);
+        HWND child = makeChild(0);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(object.swapLeaves(), SwapLeaves::Nothing);
+        int frame = 0;
+        int markersSeen = 0;
+        object.onDraw = [&](DirtyRegion& region) {
+            if (frame > 0)
+                markersSeen += redAt(182, 142) != 0 ? 1 : 0;
+            paintMarker();
+            paintAndAdd(region, frameRects[frame]);
+            ++frame;
+        };
+        for (int i = 0; i < 4; ++i)
+            object.renderFrame(child);
+        EXPECT_EQ(markersSeen, 0);
+        object.onDraw = nullptr;
+        DestroyWindow(child);
+        takeQuitMessage();
+    }
 }
 
 TEST_F(Frames, SwapHintsAnnounceTheClearedOldAndTheNewRectangles) {
-    HWND child = makeChild(0);
+    HWND child = makeChild(PFD_SWAP_COPY);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(object.swapHintFunction(), nullptr) << "Wine's driver has no swap hint";
     object.setSwapHintFunction(recordSwapHint);
@@ -364,7 +405,7 @@ TEST_F(Frames, SwapHintsAnnounceTheClearedOldAndTheNewRectangles) {
     object.renderFrame(child);
     const std::vector<std::string> expected = {
         "draw",
-        "hint 10,20 11x6", // an unset region announces nothing old
+        "hint 0,0 200x160", // an unset region is cleared whole, and so announced
         "draw",
         "hint 10,20 11x6", // the old rectangle, cleared by this frame, then the new one
         "hint 40,50 41x11",
@@ -376,11 +417,11 @@ TEST_F(Frames, SwapHintsAnnounceTheClearedOldAndTheNewRectangles) {
 // whole buffer, colour before the drawing and depth after the swap, and the swap hint then
 // announces the whole buffer.
 TEST_F(Frames, RectanglesBeyondTheRuleAreClearedAndAnnouncedAsTheWholeBuffer) {
-    HWND child = makeChild(0);
+    HWND child = makeChild(PFD_SWAP_COPY);
     ASSERT_NE(child, nullptr);
     object.setSwapHintFunction(recordSwapHint);
     const ScreenRect small = {40, 50, 80, 60}, large = {0, 0, 119, 79}; // 1 % and 30 %
-    const ScreenRect drawn[] = {small, large, small};
+    const ScreenRect drawn[] = {small, small, large, small};
     int frame = 0;
     std::vector<float> depthOutside; // at a pixel outside every rectangle, after each frame
     object.onDraw = [&](DirtyRegion& region) {
@@ -392,7 +433,7 @@ TEST_F(Frames, RectanglesBeyondTheRuleAreClearedAndAnnouncedAsTheWholeBuffer) {
     };
     object.mutableRegion(0).reset();
     HDC dc = GetDC(child);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         object.renderFrame(child);
         ASSERT_TRUE(wglMakeCurrent(dc, object.renderContext()));
         depthOutside.push_back(readDepth(150, 120, 1, 1)[0]);
@@ -400,20 +441,22 @@ TEST_F(Frames, RectanglesBeyondTheRuleAreClearedAndAnnouncedAsTheWholeBuffer) {
     }
     ReleaseDC(child, dc);
     const std::vector<std::string> expected = {
-        "draw", "hint 40,50 41x11",  // small, after an unset region
-        "draw", "hint 0,0 200x160",  // the new rectangle is large
-        "draw", "hint 0,0 200x160"}; // the old one was
+        "draw", "hint 0,0 200x160",                     // small, after an unset region
+        "draw", "hint 40,50 41x11", "hint 40,50 41x11", // small after small
+        "draw", "hint 0,0 200x160",                     // the new rectangle is large
+        "draw", "hint 0,0 200x160"};                    // the old one was
     EXPECT_EQ(hintLog.events, expected);
     // Only the frame that drew the large rectangle clears the depth everywhere after its swap.
-    ASSERT_EQ(depthOutside.size(), 3u);
+    ASSERT_EQ(depthOutside.size(), 4u);
     EXPECT_NEAR(depthOutside[0], 0.25f, 1e-3);
-    EXPECT_NEAR(depthOutside[1], 1.0f, 1e-3);
-    EXPECT_NEAR(depthOutside[2], 0.25f, 1e-3);
+    EXPECT_NEAR(depthOutside[1], 0.25f, 1e-3);
+    EXPECT_NEAR(depthOutside[2], 1.0f, 1e-3);
+    EXPECT_NEAR(depthOutside[3], 0.25f, 1e-3);
 }
 
 // A swap that announces only some rectangles leaves the others' old pictures on the screen:
-// when either list cannot be read, the frame announces none and the swap brings everything.
-TEST_F(Frames, SwapHintsAreAnnouncedForBothListsOrForNone) {
+// when either list cannot be read, the frame announces the whole buffer.
+TEST_F(Frames, SwapHintsAreAnnouncedForBothListsOrAsTheWholeBuffer) {
     struct Case {
         const char* name;
         bool oldListLost, newListLost;
@@ -421,12 +464,12 @@ TEST_F(Frames, SwapHintsAreAnnouncedForBothListsOrForNone) {
     };
     const Case cases[] = {
         {"both read", false, false, {"draw", "hint 10,20 11x6", "hint 40,50 41x11"}},
-        {"old list lost", true, false, {"draw"}},
-        {"new list lost", false, true, {"draw"}},
+        {"old list lost", true, false, {"draw", "hint 0,0 200x160"}},
+        {"new list lost", false, true, {"draw", "hint 0,0 200x160"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HWND child = makeChild(0);
+        HWND child = makeChild(PFD_SWAP_COPY);
         ASSERT_NE(child, nullptr);
         object.setSwapHintFunction(recordSwapHint);
         object.mutableRegion(0).reset();
@@ -448,8 +491,8 @@ TEST_F(Frames, SwapHintsAreAnnouncedForBothListsOrForNone) {
     }
 }
 
-TEST_F(Frames, AFrameWithoutRectanglesClearsEverythingAndAnnouncesNothing) {
-    HWND child = makeChild(0);
+TEST_F(Frames, AFrameWithoutRectanglesClearsEverythingAndAnnouncesTheWholeBuffer) {
+    HWND child = makeChild(PFD_SWAP_COPY);
     ASSERT_NE(child, nullptr);
     object.setSwapHintFunction(recordSwapHint);
     std::vector<unsigned char> seen;
@@ -465,7 +508,7 @@ TEST_F(Frames, AFrameWithoutRectanglesClearsEverythingAndAnnouncesNothing) {
     for (int i = 0; i < 3; ++i)
         object.renderFrame(child);
     EXPECT_EQ(seen, (std::vector<unsigned char>{0, 0}));
-    EXPECT_TRUE(hintLog.events.empty());
+    EXPECT_EQ(hintLog.events, std::vector<std::string>(3, "hint 0,0 200x160"));
 }
 
 // After the swap the depth buffer is cleared inside this frame's rectangles, edges included,

@@ -53,6 +53,12 @@ public:
     }
 
     void setSwapHintFunction(AddSwapHintRectFn function) { addSwapHintRect_ = function; }
+    // The driver's swap-method attribute as the window's creation will read it.
+    void pretendSwapMethod(int method) {
+        FrameSystem system = systemFrameSystem();
+        system.swapMethod = [method](HDC, int) { return method; };
+        setFrameSystem(system);
+    }
     DirtyRegion& mutableRegion(int index) { return regions_[index]; }
 
     std::vector<std::string> calls;

@@ -27,6 +27,33 @@ std::vector<unsigned char> readBackRgb(int x, int y, int width, int height) {
     return rgb;
 }
 
+void writeBackRgb(int width, int height, const std::vector<unsigned char>& rgb) {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glDisable(GL_TEXTURE_2D);
+    glDrawBuffer(GL_BACK);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glRasterPos2i(0, 0);
+    glDrawPixels(width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib(); // the matrix mode too
+}
+
 std::vector<GLfloat> readDepth(int x, int y, int width, int height) {
     std::vector<GLfloat> depth(static_cast<size_t>(width) * height, -1.0f);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -15,6 +15,10 @@
 // RGB bytes of the back buffer inside the rectangle, rows bottom-up as OpenGL gives them.
 std::vector<unsigned char> readBackRgb(int x, int y, int width, int height);
 
+// Writes RGB bytes (rows bottom-up) into the back buffer from its bottom-left corner, as a
+// driver's swap might leave them; every OpenGL state it touches is put back.
+void writeBackRgb(int width, int height, const std::vector<unsigned char>& rgb);
+
 // The depth buffer inside the rectangle, rows bottom-up.
 std::vector<GLfloat> readDepth(int x, int y, int width, int height);
 

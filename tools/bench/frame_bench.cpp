@@ -20,7 +20,7 @@
 
 #include "app/monitor_layout.h"
 #include "glwindow/current_context.h"
-#include "scene/frame_interval.h"
+#include "glwindow/frame_pacing.h"
 #include "tools/bench/bench_app.h"
 #include "tools/bench/bench_clock.h"
 
@@ -151,7 +151,7 @@ struct ReplayPace {
 
 ReplayPace replayPace(double warmUpSeconds, int warmUpFrames, double blockSeconds) {
     const double perFrame = warmUpFrames > 0 ? warmUpSeconds / warmUpFrames : blockSeconds;
-    const double step = std::max(perFrame, minimumFramePeriodSeconds);
+    const double step = std::max(perFrame, minimumFramePeriodMs / 1000.0);
     const int frames = static_cast<int>(std::ceil(blockSeconds / perFrame));
     return ReplayPace{step, std::max(1, frames / minimumBlockFrames)};
 }
