@@ -84,14 +84,16 @@ int runMessageLoop(bool isPreview) {
 }
 
 // The last word on a fault that nothing caught: the system must no longer believe a saver is
-// running, and the process ends with the fault's exit code. The system's own filter is not
-// asked: it would call this filter again, and where a debugger attaches on its own it ends the
-// process before the running state is cleared. TerminateProcess, not ExitProcess: the faulting
-// thread may hold a lock that the libraries' detach code needs.
+// running, nor keep its timer fine for it, and the process ends with the fault's exit code. The
+// system's own filter is not asked: it would call this filter again, and where a debugger attaches
+// on its own it ends the process before the running state is cleared. TerminateProcess, not
+// ExitProcess: the faulting thread may hold a lock that the libraries' detach code needs.
 LONG WINAPI faultFilter(EXCEPTION_POINTERS*) {
     static volatile LONG entered = 0;
-    if (InterlockedExchange(&entered, 1) == 0) // a fault while clearing must not clear again
+    if (InterlockedExchange(&entered, 1) == 0) { // a fault while clearing must not clear again
         setSaverRunning(FALSE);
+        theSaverApp().giveBackFineTimer();
+    }
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(faultExitCode));
     return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -167,6 +169,9 @@ int runSaverWindow(HWND parent) {
             SetForegroundWindow(host.saverWindow);
         result = runMessageLoop(parent != nullptr);
     }
+    // A preview whose control panel's process ended leaves the loop without its window's
+    // destruction, which gives the timer period back otherwise.
+    theSaverApp().giveBackFineTimer();
     releasePasswordCheck();
     return result;
 }

@@ -9,7 +9,8 @@
 
 std::string saverFilePath() { return QUELLMARA_SCR_PATH; }
 
-SaverProcess::SaverProcess(const std::string& arguments, const std::string& program) {
+SaverProcess::SaverProcess(const std::string& arguments, const std::string& program,
+                           const char* wineChannels) {
     const std::string file = program.empty() ? saverFilePath() : program;
     std::string commandLine = "\"" + file + "\"";
     if (!arguments.empty())
@@ -18,9 +19,17 @@ SaverProcess::SaverProcess(const std::string& arguments, const std::string& prog
     writable.push_back('\0');
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
+    // Wine reads the channels from the child's environment, which it takes from ours.
+    char channels[256] = {};
+    if (wineChannels != nullptr) {
+        GetEnvironmentVariableA("WINEDEBUG", channels, sizeof(channels));
+        SetEnvironmentVariableA("WINEDEBUG", wineChannels);
+    }
     if (!CreateProcessA(file.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &info_))
         info_ = PROCESS_INFORMATION{};
+    if (wineChannels != nullptr)
+        SetEnvironmentVariableA("WINEDEBUG", channels[0] != '\0' ? channels : nullptr);
 }
 
 SaverProcess::~SaverProcess() {

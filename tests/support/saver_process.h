@@ -23,7 +23,10 @@ class SaverProcess {
 public:
     // Starts `program` (default: the saver file) with the argument text after its quoted name,
     // so the child's command line reads as the system writes it: "<program>" <arguments>.
-    explicit SaverProcess(const std::string& arguments, const std::string& program = {});
+    // wineChannels: Wine's debug channels for the child ("+wgl"); its trace joins the error
+    // output of this process (Wine gives a windowed program the error output of its parent).
+    explicit SaverProcess(const std::string& arguments, const std::string& program = {},
+                          const char* wineChannels = nullptr);
     ~SaverProcess(); // ends the child if it still runs
     SaverProcess(const SaverProcess&) = delete;
     SaverProcess& operator=(const SaverProcess&) = delete;
