@@ -87,6 +87,7 @@ public:
     // Whether the window asked for vertical sync and the driver took it: then its frames are
     // paced in whole refreshes (refreshesPerFrame each).
     bool pacedByRefresh() const { return pacer_.pacedByRefresh(); }
+    double refreshMs() const { return pacer_.refreshMs(); }
     int refreshesPerFrame() const { return pacer_.refreshesPerFrame(); }
     // The system timer's finest period, held while the window's context lives; the way out of
     // a fault that no code catches gives it back too.

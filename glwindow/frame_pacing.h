@@ -69,6 +69,7 @@ public:
     int refreshesPerFrame() const { return refreshes_; }
     int swapInterval() const;
     bool pacedByRefresh() const { return refreshMs_ > 0.0; }
+    double refreshMs() const { return refreshMs_; }
 
 private:
     void followDrawingTime(double drawingMs, double share);

@@ -335,6 +335,8 @@ describe_machine() {
     "Xvfb $(package_version xvfb), OpenGL $(info gl_version), $(info gl_renderer)," \
     "pixel format $(info pixel_format | cut -d' ' -f1)"
   echo "Frame benchmark's processor clock: $(info cpu_clock)"
+  echo "Presentation of the full-screen window: a swap leaves $(info presentation)" \
+    "(as the pixel format promises); paced by $(info pacing)"
 }
 complete=1
 {

@@ -15,6 +15,7 @@
 
 #include "app/saver_app.h"
 #include "tests/support/pixels.h"
+#include "tests/support/test_window.h"
 
 namespace {
 
@@ -171,8 +172,6 @@ public:
     ~DrivenApp() override {
         if (window_ != nullptr)
             DestroyWindow(window_);
-        if (owner_ != nullptr)
-            DestroyWindow(owner_);
         MSG quit; // the window's destruction posts one
         PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     }
@@ -186,13 +185,11 @@ public:
         return format;
     }
 
-    // An owned top-level window: frames are neither paced nor timed by the system.
-    bool open(int x) {
-        HINSTANCE instance = GetModuleHandleA(nullptr);
-        owner_ = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance,
-                                 nullptr);
-        window_ = createWindow(0, "driven", WS_POPUP, x, 0, size_.width, size_.height, owner_,
-                               nullptr, instance, 0);
+    // A child window: frames are neither paced nor timed by the system, and it goes at once
+    // (a top-level one takes Wine two seconds to destroy without a window manager).
+    bool open(HWND parent) {
+        window_ = createWindow(0, "driven", WS_CHILD | WS_VISIBLE, 0, 0, size_.width, size_.height,
+                               parent, nullptr, GetModuleHandleA(nullptr), 0);
         return window_ != nullptr;
     }
 
@@ -228,7 +225,6 @@ private:
     bool wholeClears_;
     int64_t count_ = 0;
     DirtyRegion spare_;
-    HWND owner_ = nullptr;
     HWND window_ = nullptr;
 };
 
@@ -267,22 +263,22 @@ template <typename Frame> void runFrames(const Settings& s, DrivenApp& app, Fram
 }
 
 // The pictures of the same frames drawn with whole clears.
-std::vector<Picture> referencePictures(const Settings& s) {
+std::vector<Picture> referencePictures(const Settings& s, HWND parent) {
     DrivenApp reference(Promise::Neither, Driver::KeepsTheLastFrame, s.window, true);
     apply(reference.scene, s);
     std::vector<Picture> pictures;
-    if (!reference.open(s.window.width + 10))
+    if (!reference.open(parent))
         return pictures;
     runFrames(s, reference, [&](int) { pictures.push_back(reference.shown()); });
     return pictures;
 }
 
-Comparison compare(const Settings& s, const std::vector<Picture>& reference, Promise promise,
-                   Driver driver) {
+Comparison compare(const Settings& s, HWND parent, const std::vector<Picture>& reference,
+                   Promise promise, Driver driver) {
     DrivenApp tested(promise, driver, s.window, false);
     apply(tested.scene, s);
     Comparison c;
-    if (!tested.open(0)) {
+    if (!tested.open(parent)) {
         ADD_FAILURE() << "no window";
         return c;
     }
@@ -316,15 +312,21 @@ std::vector<Driver> allowedBy(Promise p) {
 }
 
 void expectNoDifferenceWhereAllowed(const Settings& s) {
-    const std::vector<Picture> reference = referencePictures(s);
+    const TestWindow parent("drivers", WS_POPUP | WS_VISIBLE, POINT{0, 0},
+                            SIZE{s.window.width, s.window.height});
+    ASSERT_NE(parent.handle(), nullptr);
+    const std::vector<Picture> reference = referencePictures(s, parent.handle());
     ASSERT_EQ(reference.size(), static_cast<size_t>(s.frames));
-    for (const Picture& picture : reference)
-        ASSERT_GT(countRgbPixels(picture).lit, 0u) << "every frame shows the objects";
+    // The pictures are the scene's: an object may leave the view now and then, but not often.
+    const auto shows = [](const Picture& p) { return countRgbPixels(p).lit > 0; };
+    const auto showing = std::count_if(reference.begin(), reference.end(), shows);
+    ASSERT_GE(showing * 10, s.frames * 9)
+        << showing << " of " << s.frames << " frames show objects";
     for (Promise promise : {Promise::CopyByFlag, Promise::CopyByAttribute, Promise::ExchangeByFlag,
                             Promise::ExchangeByAttribute, Promise::Neither})
         for (Driver driver : allowedBy(promise)) {
             SCOPED_TRACE(std::string(nameOf(promise)) + ", a driver that " + nameOf(driver));
-            const Comparison c = compare(s, reference, promise, driver);
+            const Comparison c = compare(s, parent.handle(), reference, promise, driver);
             EXPECT_EQ(c.differingFrames, 0)
                 << "of " << s.frames << " frames; up to " << c.mostDifferingPixels << " pixels";
         }

@@ -159,18 +159,26 @@ TEST(BasicGLWindow, InitFalseFailsTheWindowsCreation) {
     takeQuitMessage();
 }
 
-TEST(BasicGLWindow, MinimiseIsIgnoredAndOtherSizesResetBothRegions) {
+TEST(BasicGLWindow, MinimiseIsIgnoredAndOtherSizesResetEveryRegion) {
     RecordingWindow object;
     HWND window = createTestWindow(object);
     ASSERT_NE(window, nullptr);
     const ScreenRect r = {1, 2, 30, 40};
-    object.mutableRegion(0).addRect(r);
-    object.mutableRegion(1).addRect(r);
+    const auto setAll = [&] {
+        for (int i = 0; i < mostFramesLeftInBackBuffer; ++i)
+            object.mutableRegion(i).addRect(r);
+    };
+    const auto setCount = [&] {
+        int set = 0;
+        for (int i = 0; i < mostFramesLeftInBackBuffer; ++i)
+            set += object.region(i).hasRects() ? 1 : 0;
+        return set;
+    };
+    setAll();
     object.calls.clear();
 
     object.handleSize(window, SIZE_MINIMIZED, 10, 10);
-    EXPECT_TRUE(object.region(0).hasRects());
-    EXPECT_TRUE(object.region(1).hasRects());
+    EXPECT_EQ(setCount(), mostFramesLeftInBackBuffer);
     EXPECT_TRUE(object.calls.empty());
 
     // Through the framework's window procedure a frame follows even a minimise.
@@ -178,10 +186,9 @@ TEST(BasicGLWindow, MinimiseIsIgnoredAndOtherSizesResetBothRegions) {
     EXPECT_EQ(object.calls, std::vector<std::string>{"draw"});
 
     object.calls.clear();
-    object.mutableRegion(0).addRect(r);
+    setAll();
     object.handleSize(window, SIZE_RESTORED, 120, 90);
-    EXPECT_FALSE(object.region(0).hasRects());
-    EXPECT_FALSE(object.region(1).hasRects());
+    EXPECT_EQ(setCount(), 0);
     EXPECT_EQ(object.calls, std::vector<std::string>{"resize 120x90"});
     DestroyWindow(window);
     takeQuitMessage();

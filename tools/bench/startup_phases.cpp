@@ -88,6 +88,22 @@ void printWarmComparisons(HWND window) {
     ReleaseDC(window, deviceContext);
 }
 
+// What the saver's full-screen window gets on this machine's driver: what a swap leaves in
+// the back buffer, and what paces the frames.
+void printPresentation(const SaverApp& app, HWND window) {
+    std::printf("INFO presentation=%s\n", swapLeavesName(app.swapLeaves()));
+    const HDC deviceContext = GetDC(window);
+    const bool told = GetDeviceCaps(deviceContext, VREFRESH) > 1;
+    ReleaseDC(window, deviceContext);
+    if (app.pacedByRefresh())
+        std::printf("INFO pacing=vertical sync, %d refresh(es) a frame at %.4g Hz%s\n",
+                    app.refreshesPerFrame(), 1000.0 / app.refreshMs(),
+                    told ? "" : " (assumed: the system tells no refresh rate)");
+    else
+        std::printf("INFO pacing=waits alone (no swap control)\n");
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main() {
@@ -117,6 +133,7 @@ int main() {
     printPhase("swap_and_rest", created - e.drawEnd);
     printPhase("total", mainSinceCreation + (created - mainEntered));
     printWarmComparisons(window);
+    printPresentation(app, window);
     // Ends at once with the window in place, as the saver does.
     ExitProcess(0);
 }
