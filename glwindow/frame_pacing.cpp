@@ -99,9 +99,10 @@ DWORD FramePacer::waitAfter(const FrameTimes& frame, float cpuUsage, double proc
     due_ = true;
     dueMs_ = frame.endMs + wait;
     // Waits alone: rounded up, so that no frame is shorter than the minimum period. With the
-    // display: rounded down, since a wait that ends late can make a frame miss its refresh and
-    // the swap interval holds the period anyway.
-    return pacedByRefresh() ? static_cast<DWORD>(std::fmin(std::floor(wait), longestWaitMs))
+    // display: to the nearest, since the swap interval holds the period and a wait rounded up
+    // from a hair over nothing can make a frame miss its refresh; what a wait gains or loses,
+    // the next frame's due time takes back.
+    return pacedByRefresh() ? static_cast<DWORD>(std::fmin(std::round(wait), longestWaitMs))
                             : roundedWait(wait);
 }
 

@@ -95,9 +95,11 @@ void printPresentation(const SaverApp& app, HWND window) {
     const HDC deviceContext = GetDC(window);
     const bool told = GetDeviceCaps(deviceContext, VREFRESH) > 1;
     ReleaseDC(window, deviceContext);
+    // How many refreshes a frame takes follows its drawing time, which the first frame does
+    // not tell yet.
     if (app.pacedByRefresh())
-        std::printf("INFO pacing=vertical sync, %d refresh(es) a frame at %.4g Hz%s\n",
-                    app.refreshesPerFrame(), 1000.0 / app.refreshMs(),
+        std::printf("INFO pacing=vertical sync, whole refreshes of a %.4g Hz display%s\n",
+                    1000.0 / app.refreshMs(),
                     told ? "" : " (assumed: the system tells no refresh rate)");
     else
         std::printf("INFO pacing=waits alone (no swap control)\n");
