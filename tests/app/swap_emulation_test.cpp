@@ -239,8 +239,10 @@ struct Settings {
 };
 
 void apply(SphereScene& scene, const Settings& s) {
+    // The defaults under the test's own choices, whatever another test has stored meanwhile.
+    scene.applyStoredSettings(SphereScene().settingsRecord());
     if (s.count == 0)
-        return; // the defaults
+        return;
     scene.setCount(s.count);
     scene.setSize(s.size);
     scene.setVelocity(s.velocity);

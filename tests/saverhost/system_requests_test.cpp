@@ -49,7 +49,10 @@ public:
     }
     bool available() const { return !path_.empty(); }
 
-    // The swap intervals the saver processes set since the trace was opened, in order.
+    // From here on the calls counted are those after this point.
+    void mark() { start_ = read().size(); }
+
+    // The swap intervals the saver processes set since the trace was opened or marked, in order.
     std::vector<int> swapIntervalsSet() const {
         const std::string call = "wglSwapIntervalEXT (";
         const std::string text = read();
@@ -104,15 +107,20 @@ TEST_F(SaverSystemRequests, InputEndsAFullScreenSaverThatGaveBothBack) {
     EXPECT_EQ(running.begins, 1u);
     EXPECT_EQ(running.ends, 0u) << "the period is held while the saver runs";
     EXPECT_EQ(running.period, finestPeriodMs);
+    // Vertical sync asked for first; then as many refreshes a frame as its drawing needs.
+    const std::vector<int> asked = trace_.swapIntervalsSet();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), 1);
 
+    trace_.mark();
     ASSERT_TRUE(pressKey(VK_SHIFT));
     ASSERT_TRUE(exitsWith(saver, 0));
     const TimerCalls ended = timerCallsOf(saver);
     EXPECT_EQ(ended.begins, 1u);
     EXPECT_EQ(ended.ends, 1u);
     EXPECT_EQ(ended.period, finestPeriodMs);
-    // Vertical sync asked for, then the window's own interval given back (1 is Wine's own).
-    EXPECT_EQ(trace_.swapIntervalsSet(), (std::vector<int>{1, 1}));
+    // The window's own interval given back at its end (1 is Wine's own).
+    EXPECT_EQ(trace_.swapIntervalsSet(), std::vector<int>{1});
 }
 
 // A fault that nothing in the saver catches still gives the timer period back; the swap
@@ -121,12 +129,14 @@ TEST_F(SaverSystemRequests, AFaultGivesTheTimerPeriodBack) {
     SaverProcess saver("/s", folder_.saverPath(), wglChannel);
     ASSERT_TRUE(saver.started());
     ASSERT_NE(waitForFullScreen(saver), nullptr);
+    EXPECT_FALSE(trace_.swapIntervalsSet().empty());
+    trace_.mark();
     ASSERT_TRUE(saver.injectFault());
     ASSERT_TRUE(exitsWith(saver, external::faultExitCode));
     const TimerCalls ended = timerCallsOf(saver);
     EXPECT_EQ(ended.begins, 1u);
     EXPECT_EQ(ended.ends, 1u);
-    EXPECT_EQ(trace_.swapIntervalsSet(), (std::vector<int>{1}));
+    EXPECT_TRUE(trace_.swapIntervalsSet().empty());
 }
 
 // A second full-screen start hands over to the running saver and asks for nothing.
