@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
-#include "app/monitor_layout.h"
 #include "config/config_dialog.h"
+#include "config/monitor_layout.h"
 #include "config/resource_ids.h"
 #include "config/settings_store.h"
 #include "glwindow/pixel_format.h"

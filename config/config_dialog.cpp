@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/monitor_layout.h"
 #include "config/resource_ids.h"
 #include "config/settings_store.h"
 
@@ -346,25 +347,6 @@ INT_PTR configDialogMessage(BasicGLWindow& app, SphereScene& scene, HWND dialog,
     default:
         return 0;
     }
-}
-
-RECT primaryMonitorArea() {
-    MONITORINFO info = {};
-    info.cbSize = sizeof(info);
-    // The primary monitor is the one whose top-left corner is the screen's origin.
-    if (GetMonitorInfoA(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info))
-        return info.rcMonitor;
-    RECT desktop = {};
-    GetClientRect(GetDesktopWindow(), &desktop);
-    return desktop;
-}
-
-void centerWindowIn(HWND window, const RECT& area) {
-    RECT client;
-    GetClientRect(window, &client);
-    SetWindowPos(window, nullptr, area.left + (area.right - area.left - client.right) / 2,
-                 area.top + (area.bottom - area.top - client.bottom) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER);
 }
 
 void setSliderRange(HWND dialog, int id, int minimum, int maximum, int position) {
