@@ -28,8 +28,6 @@ SaverWindowState saverWindowState;
 
 constexpr UINT verifyRequest = WM_APP; // answered by defaultSaverProc with the password result
 constexpr DWORD passwordPauseMs = 200; // no new password dialog this soon after the last one
-// Frames queued while the close was on its way are not drawn under the password dialog.
-constexpr int pendingTimerTicksDropped = 2;
 constexpr UINT helpForwardTimeoutMs = 1000;
 
 void postClose(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
@@ -170,11 +168,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wordParam, LP
         if (!host.isPreview && isDroppedSystemCommand(wordParam))
             return 0;
         break;
-    case WM_TIMER:
-        // As built no tick reaches a closing window (only the preview has a timer, and it never
-        // closes this way); the check stays so that no window draws once its close is allowed.
-        if (saverWindowState.closing)
-            return 0;
+    case WM_TIMER: // a preview's frame: no tick meets a closing window, as a preview never closes
         yieldTimeSlice();
         break;
     default:
@@ -225,12 +219,6 @@ bool verifyBeforeClose(HWND window) {
         now - saverWindowState.lastCheckTick < passwordPauseMs)
         return false;
     saverWindowState.checkingPassword = TRUE;
-    // As built the full-screen window, the only one asked for a password, has no timer, so this
-    // finds nothing; it stays so that a timer-driven window never draws queued frames under the
-    // dialog.
-    MSG pending;
-    for (int i = 0; i < pendingTimerTicksDropped; ++i)
-        PeekMessageA(&pending, window, WM_TIMER, WM_TIMER, PM_REMOVE | PM_NOYIELD);
     saverWindowState.closing =
         SendMessageA(window, verifyRequest, 0, 0) != 0; // the system's dialog runs
     saverWindowState.checkingPassword = FALSE;
