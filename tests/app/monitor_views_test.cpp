@@ -63,6 +63,7 @@ TEST(MonitorViews, EachMonitorDrawsItsOwnSceneInsideItAndKeepsItsRectangles) {
     app.scene.setCount(10);
     app.scene.setSize(0.8f);
     app.scene.setCycleColors(0);
+    app.scene.setConcentric(0); // each object on an orbit of its own, out to the view's sides
     ASSERT_TRUE(app.init());
     app.resize(clientWidth, clientHeight);
     const ScreenRect views[] = {primaryView, secondView};
