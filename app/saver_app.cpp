@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
-#include "app/monitor_layout.h"
 #include "config/config_dialog.h"
+#include "config/monitor_layout.h"
 #include "config/resource_ids.h"
 #include "config/settings_store.h"
 #include "glwindow/pixel_format.h"
@@ -37,8 +37,12 @@ void SaverApp::layMonitors(HWND window) {
     POINT origin = {0, 0};
     if (!GetClientRect(window, &client) || !ClientToScreen(window, &origin))
         return;
-    const std::vector<RECT> areas =
-        monitorAreasInClient(displayMonitors(), origin, SIZE{client.right, client.bottom});
+    layMonitorAreas(
+        monitorAreasInClient(displayMonitors(), origin, SIZE{client.right, client.bottom}));
+}
+
+void SaverApp::layMonitorAreas(const std::vector<RECT>& areas) {
+    monitors_.clear();
     // The first (primary) monitor keeps the scene's own start angles; the others draw theirs.
     for (size_t i = 0; i < areas.size(); ++i)
         monitors_.push_back(
@@ -63,7 +67,7 @@ void SaverApp::draw(DirtyRegion& region) {
         drawEveryMonitor(region);
 }
 
-void SaverApp::drawEveryMonitor(DirtyRegion& region) {
+void SaverApp::drawEveryMonitor(RectCollector& region) {
     scene.beginFrame(frameTime());
     for (const MonitorView& monitor : monitors_) {
         const ScreenRect view = viewportOf(monitor.area, clientHeight_);

@@ -26,6 +26,9 @@ public:
     // At a saver window's creation: a full-screen window shows one scene on each monitor it
     // covers, the preview child one scene as a whole.
     void layMonitors(HWND window);
+    // One scene on each of these client-area rectangles (top-down), the primary monitor's first;
+    // fewer than two: one scene over the whole window.
+    void layMonitorAreas(const std::vector<RECT>& areas);
     // Each monitor in the window: its client-area rectangle and the start angles of its scene.
     struct MonitorView {
         RECT area;
@@ -33,12 +36,13 @@ public:
     };
     const std::vector<MonitorView>& monitorViews() const { return monitors_; }
 
+    // A scene per monitor, all moved by one clock and clipped to their monitor: what draw does
+    // on more than one monitor.
+    void drawEveryMonitor(RectCollector& region);
+
     SphereScene scene;
 
 private:
-    // A scene per monitor, all moved by one clock and clipped to their monitor.
-    void drawEveryMonitor(DirtyRegion& region);
-
     std::vector<MonitorView> monitors_; // fewer than two: one scene over the whole window
     int32_t clientHeight_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/monitor_layout.h"
 #include "config/resource_ids.h"
 #include "config/settings_store.h"
 
@@ -60,7 +61,7 @@ struct DialogState {
     HMODULE richEditLibrary = nullptr; // RICHED20.DLL while the rich-edit control may exist
     const char* contactAddress = "";
 };
-DialogState state;
+DialogState configDialog;
 
 // A box as an origin and a size.
 struct Box {
@@ -121,14 +122,14 @@ int32_t detailAt(int index) { return index + minDetail; }
 void createPreview(BasicGLWindow& app, HWND dialog) {
     const Box b = boxBetween(dialog, previewCorners);
     // The module's own instance: the class belongs to the saver file either way.
-    state.previewWindow = app.createWindow(
+    configDialog.previewWindow = app.createWindow(
         WS_EX_CLIENTEDGE, "OpenGL Preview Window", WS_CHILD | WS_VISIBLE, b.x, b.y, b.width,
         b.height, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PREVIEW)),
         GetModuleHandleA(nullptr), 0);
     // A child made after the template's controls lies beneath them; the preview must cover the
     // frame and the "not available" text, so it goes to the top.
-    if (state.previewWindow)
-        SetWindowPos(state.previewWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    if (configDialog.previewWindow)
+        SetWindowPos(configDialog.previewWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 void fillChoices(const BasicGLWindow& app, const SceneSettings& s, HWND dialog) {
@@ -162,15 +163,15 @@ void fillChoices(const BasicGLWindow& app, const SceneSettings& s, HWND dialog) 
 }
 
 void createAboutText(HWND dialog) {
-    state.richEditLibrary = LoadLibraryA("RICHED20.DLL");
-    if (state.richEditLibrary) {
+    configDialog.richEditLibrary = LoadLibraryA("RICHED20.DLL");
+    if (configDialog.richEditLibrary) {
         const Box b = boxInPixels(dialog, aboutBox);
-        state.aboutRichEdit = CreateWindowExA(
+        configDialog.aboutRichEdit = CreateWindowExA(
             WS_EX_STATICEDGE, "RichEdit20A", nullptr,
             WS_CHILD | WS_VISIBLE | ES_CENTER | ES_MULTILINE | ES_AUTOHSCROLL | ES_READONLY, b.x,
             b.y, b.width, b.height, dialog, nullptr, nullptr, nullptr);
     }
-    if (state.aboutRichEdit) {
+    if (configDialog.aboutRichEdit) {
         CHARFORMATA format = {};
         format.cbSize = sizeof(format);
         format.dwMask = CFM_SIZE | CFM_FACE | CFM_OFFSET | CFM_BOLD;
@@ -180,22 +181,22 @@ void createAboutText(HWND dialog) {
         std::strcpy(format.szFaceName, richEditFaceName);
         // The default format too: setting the text replaces the text's format with it, which
         // would otherwise be the control's bold system font.
-        SendMessageA(state.aboutRichEdit, EM_SETCHARFORMAT, SCF_DEFAULT,
+        SendMessageA(configDialog.aboutRichEdit, EM_SETCHARFORMAT, SCF_DEFAULT,
                      reinterpret_cast<LPARAM>(&format));
-        SendMessageA(state.aboutRichEdit, EM_SETCHARFORMAT, SCF_ALL,
+        SendMessageA(configDialog.aboutRichEdit, EM_SETCHARFORMAT, SCF_ALL,
                      reinterpret_cast<LPARAM>(&format));
-        SendMessageA(state.aboutRichEdit, EM_AUTOURLDETECT, TRUE, 0);
+        SendMessageA(configDialog.aboutRichEdit, EM_AUTOURLDETECT, TRUE, 0);
         // The rich-edit control ends a paragraph at either break, each a single character.
         const std::string text = std::string(aboutTitleLine) + "\r" + makerNoticeLine + "\n" +
-                                 "mailto:" + state.contactAddress;
-        SetWindowTextA(state.aboutRichEdit, text.c_str());
-        SendMessageA(state.aboutRichEdit, EM_SETEVENTMASK, 0, ENM_LINK);
+                                 "mailto:" + configDialog.contactAddress;
+        SetWindowTextA(configDialog.aboutRichEdit, text.c_str());
+        SendMessageA(configDialog.aboutRichEdit, EM_SETEVENTMASK, 0, ENM_LINK);
         return;
     }
     // No rich-edit control: the plain text, without a link; a plain edit breaks lines only at
     // a carriage return and line feed together.
     const std::string text = std::string(aboutTitleLine) + "\r\n" + makerNoticeLine + "\r\n" +
-                             "e-mail: " + state.contactAddress;
+                             "e-mail: " + configDialog.contactAddress;
     EnableWindow(GetDlgItem(dialog, IDC_PLAIN_ABOUT_EDIT), TRUE);
     SetDlgItemTextA(dialog, IDC_PLAIN_ABOUT_EDIT, text.c_str());
 }
@@ -205,21 +206,21 @@ INT_PTR initDialog(BasicGLWindow& app, const SphereScene& scene, HWND dialog) {
         centerWindowIn(dialog, primaryMonitorArea());
     createPreview(app, dialog);
     fillChoices(app, scene.settingsRecord(), dialog);
-    if (state.previewWindow) // without it there is nothing to draw on a timer
-        app.startTimer(state.previewWindow, previewFramesPerSecond);
-    state.contactAddress = loadContactAddress();
+    if (configDialog.previewWindow) // without it there is nothing to draw on a timer
+        app.startTimer(configDialog.previewWindow, previewFramesPerSecond);
+    configDialog.contactAddress = loadContactAddress();
     createAboutText(dialog);
     return 0; // no control takes the focus
 }
 
 void closeDialog(HWND dialog, INT_PTR result) {
     // The rich-edit control goes before the library that runs it.
-    if (state.aboutRichEdit)
-        DestroyWindow(state.aboutRichEdit);
-    state.aboutRichEdit = nullptr;
-    if (state.richEditLibrary)
-        FreeLibrary(state.richEditLibrary);
-    state.richEditLibrary = nullptr;
+    if (configDialog.aboutRichEdit)
+        DestroyWindow(configDialog.aboutRichEdit);
+    configDialog.aboutRichEdit = nullptr;
+    if (configDialog.richEditLibrary)
+        FreeLibrary(configDialog.richEditLibrary);
+    configDialog.richEditLibrary = nullptr;
     EndDialog(dialog, result);
 }
 
@@ -308,11 +309,11 @@ INT_PTR onCommand(BasicGLWindow& app, SphereScene& scene, HWND dialog, int id, i
 }
 
 INT_PTR onNotify(SphereScene& scene, HWND dialog, const NMHDR& header, LPARAM longParam) {
-    if (state.aboutRichEdit != nullptr && header.hwndFrom == state.aboutRichEdit) {
+    if (configDialog.aboutRichEdit != nullptr && header.hwndFrom == configDialog.aboutRichEdit) {
         if (header.code != EN_LINK ||
             reinterpret_cast<const ENLINK*>(longParam)->msg != WM_LBUTTONUP)
             return 0;
-        const std::string address = std::string("SMTP:") + state.contactAddress;
+        const std::string address = std::string("SMTP:") + configDialog.contactAddress;
         sendContactMail(dialog, address.c_str(), recipientName, mailSubject);
         return 1;
     }
@@ -346,25 +347,6 @@ INT_PTR configDialogMessage(BasicGLWindow& app, SphereScene& scene, HWND dialog,
     default:
         return 0;
     }
-}
-
-RECT primaryMonitorArea() {
-    MONITORINFO info = {};
-    info.cbSize = sizeof(info);
-    // The primary monitor is the one whose top-left corner is the screen's origin.
-    if (GetMonitorInfoA(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info))
-        return info.rcMonitor;
-    RECT desktop = {};
-    GetClientRect(GetDesktopWindow(), &desktop);
-    return desktop;
-}
-
-void centerWindowIn(HWND window, const RECT& area) {
-    RECT client;
-    GetClientRect(window, &client);
-    SetWindowPos(window, nullptr, area.left + (area.right - area.left - client.right) / 2,
-                 area.top + (area.bottom - area.top - client.bottom) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER);
 }
 
 void setSliderRange(HWND dialog, int id, int minimum, int maximum, int position) {

@@ -13,12 +13,6 @@
 INT_PTR configDialogMessage(BasicGLWindow& app, SphereScene& scene, HWND dialog, UINT message,
                             WPARAM wordParam, LPARAM longParam);
 
-// The primary monitor's rectangle on the screen: where a window of the saver's own opens when
-// nothing else places it, rather than across every monitor of the desktop.
-RECT primaryMonitorArea();
-// Places window with its outer top-left corner where its client area would sit centred on area
-// (screen coordinates).
-void centerWindowIn(HWND window, const RECT& area);
 void setSliderRange(HWND dialog, int id, int minimum, int maximum, int position);
 // Opens the mail system's compose window with one recipient and a subject; a message box when
 // there is no mail system.

@@ -6,7 +6,7 @@ namespace {
 
 constexpr unsigned char lastBlankCode = 32; // spaces, tabs and the other control codes
 constexpr char quote = '"';
-constexpr char kEmptyText[] = "";
+constexpr char emptyText[] = "";
 
 bool isBlankOrControl(char c) {
     const unsigned char code = static_cast<unsigned char>(c);
@@ -41,7 +41,7 @@ const char* skipSpaces(const char* p) {
 
 const char* skipFileName(const char* commandLine) {
     if (commandLine == nullptr)
-        return kEmptyText;
+        return emptyText;
     const char* p =
         *commandLine == quote ? skipQuotedName(commandLine) : skipUnquotedName(commandLine);
     while (isBlankOrControl(*p))
@@ -60,7 +60,7 @@ uint32_t parseWindowNumber(const char* text) {
 }
 
 RoleRequest chooseRole(const char* arguments) {
-    const char* p = arguments == nullptr ? kEmptyText : arguments;
+    const char* p = arguments == nullptr ? emptyText : arguments;
     for (;; ++p) {
         // Taken as signed, so bytes of 128 and above match no letter below.
         switch (static_cast<signed char>(*p)) {

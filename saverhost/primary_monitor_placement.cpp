@@ -1,6 +1,6 @@
 #include "saverhost/primary_monitor_placement.h"
 
-#include "config/config_dialog.h"
+#include "config/monitor_layout.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "saverhost/saver_host.h"
 
-#include "app/monitor_layout.h"
 #include "app/saver_app.h"
+#include "config/monitor_layout.h"
 #include "config/settings_store.h"
 #include "saverhost/command_line.h"
 #include "saverhost/saver_window.h"

@@ -24,12 +24,10 @@ struct SaverWindowState {
     static constexpr DWORD noPasswordCheckYet = 0xFFFFFFFF;
 };
 
-SaverWindowState state;
+SaverWindowState saverWindowState;
 
 constexpr UINT verifyRequest = WM_APP; // answered by defaultSaverProc with the password result
 constexpr DWORD passwordPauseMs = 200; // no new password dialog this soon after the last one
-// Frames queued while the close was on its way are not drawn under the password dialog.
-constexpr int pendingTimerTicksDropped = 2;
 constexpr UINT helpForwardTimeoutMs = 1000;
 
 void postClose(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
@@ -41,18 +39,21 @@ void hideCursor() { SetCursor(nullptr); }
 void yieldTimeSlice() { Sleep(0); }
 
 void takeInputContextAway(HWND window) {
-    state.immLibrary = GetModuleHandleA("IMM32.DLL"); // not loaded if the process lacks it
-    if (state.immLibrary == nullptr)
+    saverWindowState.immLibrary =
+        GetModuleHandleA("IMM32.DLL"); // not loaded if the process lacks it
+    if (saverWindowState.immLibrary == nullptr)
         return;
-    state.immAssociateContext = reinterpret_cast<ImmAssociateContextFn>(
-        reinterpret_cast<void*>(GetProcAddress(state.immLibrary, "ImmAssociateContext")));
-    if (state.immAssociateContext != nullptr)
-        state.savedInputContext = state.immAssociateContext(window, nullptr);
+    saverWindowState.immAssociateContext =
+        reinterpret_cast<ImmAssociateContextFn>(reinterpret_cast<void*>(
+            GetProcAddress(saverWindowState.immLibrary, "ImmAssociateContext")));
+    if (saverWindowState.immAssociateContext != nullptr)
+        saverWindowState.savedInputContext = saverWindowState.immAssociateContext(window, nullptr);
 }
 
 void giveInputContextBack(HWND window) {
-    if (state.immLibrary && state.immAssociateContext && state.savedInputContext)
-        state.immAssociateContext(window, state.savedInputContext);
+    if (saverWindowState.immLibrary && saverWindowState.immAssociateContext &&
+        saverWindowState.savedInputContext)
+        saverWindowState.immAssociateContext(window, saverWindowState.savedInputContext);
 }
 
 // A help or context-menu request of the preview goes to the control panel that holds it.
@@ -76,9 +77,9 @@ LRESULT forwardToParent(HWND window, UINT message, LPARAM longParam) {
 void closeWhenMovedFar(HWND window) {
     POINT p;
     GetCursorPos(&p); // the message's own coordinates are not used
-    if (movedTooFar(state.lastCursorPos, p)) {
+    if (movedTooFar(saverWindowState.lastCursorPos, p)) {
         postClose(window);
-        state.lastCursorPos = p;
+        saverWindowState.lastCursorPos = p;
     }
 }
 
@@ -140,7 +141,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wordParam, LP
     switch (message) {
     case WM_CREATE:
         takeInputContextAway(window);
-        GetCursorPos(&state.lastCursorPos);
+        GetCursorPos(&saverWindowState.lastCursorPos);
         if (!host.isPreview)
             hideCursor();
         break;
@@ -153,7 +154,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wordParam, LP
     case WM_SETTEXT:
         return 0; // the title stays, so a second start still finds this window
     case WM_PAINT:
-        if (state.closing)
+        if (saverWindowState.closing)
             return DefWindowProcA(window, message, wordParam, longParam); // validated: no frame
         if (!host.isPreview)
             hideCursor();
@@ -167,15 +168,11 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wordParam, LP
         if (!host.isPreview && isDroppedSystemCommand(wordParam))
             return 0;
         break;
-    case WM_TIMER:
-        // As built no tick reaches a closing window (only the preview has a timer, and it never
-        // closes this way); the check stays so that no window draws once its close is allowed.
-        if (state.closing)
-            return 0;
+    case WM_TIMER: // a preview's frame: no tick meets a closing window, as a preview never closes
         yieldTimeSlice();
         break;
     default:
-        if (state.closing && isCloseOnInputMessage(message))
+        if (saverWindowState.closing && isCloseOnInputMessage(message))
             return DefWindowProcA(window, message, wordParam, longParam);
         break;
     }
@@ -185,12 +182,12 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wordParam, LP
 LRESULT CALLBACK defaultSaverProc(HWND window, UINT message, WPARAM wordParam, LPARAM longParam) {
     const SaverHost& host = saverHost();
     // A preview, and a window that may close, follow no rules of their own.
-    if (!host.isPreview && !state.closing) {
+    if (!host.isPreview && !saverWindowState.closing) {
         switch (message) {
         case WM_CLOSE:
             if (host.isWin9x && !verifyBeforeClose(window)) {
-                GetCursorPos(&state.lastCursorPos); // movement counts afresh from here
-                return 0;                           // the close is refused
+                GetCursorPos(&saverWindowState.lastCursorPos); // movement counts afresh from here
+                return 0;                                      // the close is refused
             }
             break;
         case verifyRequest:
@@ -198,7 +195,8 @@ LRESULT CALLBACK defaultSaverProc(HWND window, UINT message, WPARAM wordParam, L
                 return verifyOnPrimaryMonitor(window);
             break;
         default:
-            if (!state.checkingPassword && answeredByInputRules(window, message, wordParam))
+            if (!saverWindowState.checkingPassword &&
+                answeredByInputRules(window, message, wordParam))
                 return 1;
             break;
         }
@@ -209,28 +207,23 @@ LRESULT CALLBACK defaultSaverProc(HWND window, UINT message, WPARAM wordParam, L
 }
 
 bool verifyBeforeClose(HWND window) {
-    if (state.checkingPassword || state.closing)
+    if (saverWindowState.checkingPassword || saverWindowState.closing)
         return false;
     const SaverHost& host = saverHost();
     if (host.verifyPassword == nullptr) {
-        state.closing = TRUE;
+        saverWindowState.closing = TRUE;
         return true;
     }
     const DWORD now = GetTickCount();
-    if (state.lastCheckTick != SaverWindowState::noPasswordCheckYet &&
-        now - state.lastCheckTick < passwordPauseMs)
+    if (saverWindowState.lastCheckTick != SaverWindowState::noPasswordCheckYet &&
+        now - saverWindowState.lastCheckTick < passwordPauseMs)
         return false;
-    state.checkingPassword = TRUE;
-    // As built the full-screen window, the only one asked for a password, has no timer, so this
-    // finds nothing; it stays so that a timer-driven window never draws queued frames under the
-    // dialog.
-    MSG pending;
-    for (int i = 0; i < pendingTimerTicksDropped; ++i)
-        PeekMessageA(&pending, window, WM_TIMER, WM_TIMER, PM_REMOVE | PM_NOYIELD);
-    state.closing = SendMessageA(window, verifyRequest, 0, 0) != 0; // the system's dialog runs
-    state.checkingPassword = FALSE;
-    if (!state.closing)
+    saverWindowState.checkingPassword = TRUE;
+    saverWindowState.closing =
+        SendMessageA(window, verifyRequest, 0, 0) != 0; // the system's dialog runs
+    saverWindowState.checkingPassword = FALSE;
+    if (!saverWindowState.closing)
         hideCursor();
-    state.lastCheckTick = GetTickCount();
-    return state.closing != FALSE;
+    saverWindowState.lastCheckTick = GetTickCount();
+    return saverWindowState.closing != FALSE;
 }

@@ -9,7 +9,7 @@
 //   WM_CREATE     input context off; full       the context; a preview's      -
 //                 screen: cursor hidden         timer
 //   WM_PAINT      closing: validated, no frame  full screen: a frame          -
-//   WM_TIMER      closing: dropped              a frame                       -
+//   WM_TIMER      time slice given up           a frame                       -
 //   WM_CLOSE      -                             -                             password check;
 //                                                                             DefWindowProcA
 //                                                                             destroys

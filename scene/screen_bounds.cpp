@@ -7,12 +7,11 @@
 
 namespace {
 
-// Margins around the end points, so the truncated rectangle holds every pixel drawn near them.
+// Margins around the points, so the truncated rectangle holds every pixel drawn near them.
 constexpr double lowMargin = 0.5;
 constexpr double highMargin = 1.5;
 
 constexpr ScreenRect emptyRect = {1, 0, 0, 0};
-constexpr int boxEdgeCount = 12;
 
 // A point in clip coordinates.
 struct ClipPoint {
@@ -65,65 +64,12 @@ ClipPoint along(const ClipPoint& from, const ClipPoint& to, float t) {
                      from.z + t * (to.z - from.z), from.w + t * (to.w - from.w)};
 }
 
-// Cuts the segment a-b to its part inside the view volume: each end is moved toward the other by
-// the largest fraction that a plane it lies outside of demands. False when nothing is inside; a
-// segment that only touches the volume is dropped, as OpenGL drops it.
-bool clipToVolume(ClipPoint& a, ClipPoint& b) {
-    float cutA = 0.0f, cutB = 0.0f;
-    for (int plane = 0; plane < clipPlaneCount; ++plane) {
-        const float da = insideDistance(a, plane), db = insideDistance(b, plane);
-        if (da < 0.0f && db < 0.0f)
-            return false;
-        if (da < 0.0f)
-            cutA = std::fmax(cutA, da / (da - db));
-        if (db < 0.0f)
-            cutB = std::fmax(cutB, db / (db - da));
-    }
-    if (cutA + cutB >= 1.0f)
-        return false;
-    const ClipPoint originalA = a;
-    if (cutA > 0.0f)
-        a = along(a, b, cutA);
-    if (cutB > 0.0f)
-        b = along(b, originalA, cutB);
-    return true;
-}
-
 // Perspective division, then the viewport's mapping of -1..1 to its pixels.
 void toWindow(const int32_t viewport[4], const ClipPoint& p, double& x, double& y) {
     const float halfWidth = viewport[2] * 0.5f, halfHeight = viewport[3] * 0.5f;
     const float reciprocalW = 1.0f / p.w;
     x = p.x * reciprocalW * halfWidth + (viewport[0] + halfWidth);
     y = p.y * reciprocalW * halfHeight + (viewport[1] + halfHeight);
-}
-
-// Adds the visible part of one edge to segments; count is advanced when something is visible.
-// An end point whose clip coordinates are not finite (a matrix that is not) lies nowhere.
-void addVisibleEdge(const float toClipSpace[16], const int32_t viewport[4], const float a[3],
-                    const float b[3], WindowSegment* segments, int& count) {
-    ClipPoint pa = toClip(toClipSpace, a), pb = toClip(toClipSpace, b);
-    if (!isFinite(pa) || !isFinite(pb) || !clipToVolume(pa, pb))
-        return;
-    WindowSegment& s = segments[count++];
-    toWindow(viewport, pa, s.xa, s.ya);
-    toWindow(viewport, pb, s.xb, s.yb);
-}
-
-struct Extent {
-    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-    bool any = false;
-};
-
-void addPoint(Extent& extent, double x, double y) {
-    if (!extent.any) {
-        extent.xMin = extent.xMax = x;
-        extent.yMin = extent.yMax = y;
-        extent.any = true;
-    }
-    extent.xMin = std::fmin(extent.xMin, x);
-    extent.xMax = std::fmax(extent.xMax, x);
-    extent.yMin = std::fmin(extent.yMin, y);
-    extent.yMax = std::fmax(extent.yMax, y);
 }
 
 // The six faces of the box, as corners of its outline's loop (which visits all eight).
@@ -139,7 +85,7 @@ struct ClipPolygon {
 };
 
 // The part of the polygon strictly inside one plane (Sutherland-Hodgman); a polygon that only
-// touches the plane keeps nothing, as a segment that only touches the volume is dropped.
+// touches the plane keeps nothing: no area of it lies inside.
 ClipPolygon cutByPlane(const ClipPolygon& polygon, int plane) {
     ClipPolygon kept;
     for (int i = 0; i < polygon.count; ++i) {
@@ -154,22 +100,37 @@ ClipPolygon cutByPlane(const ClipPolygon& polygon, int plane) {
     return kept;
 }
 
-// Adds the window position of every corner of the face's visible part to extent. The box's
-// projection can cover a corner of the view, or a band along a side, where no edge ends: only
-// its faces, clipped as polygons, reach there.
+// The window points of the box's visible part: the corners of its faces' visible parts and the
+// viewport's corners that lie inside it.
+constexpr int volumeCornerCount = 8;
+constexpr int maxVisiblePoints = boxFaceCount * maxFaceCorners + volumeCornerCount;
+
+struct VisiblePoints {
+    WindowPoint points[maxVisiblePoints];
+    int count = 0;
+
+    void add(const int32_t viewport[4], const ClipPoint& p) {
+        WindowPoint& w = points[count++];
+        toWindow(viewport, p, w.x, w.y);
+    }
+};
+
+// Adds the window position of every corner of the face's visible part. The face's edges are
+// sides of that part, so it holds what of them is in view; it also reaches where the box covers
+// a corner of the view, or a band along a side, and no edge ends. A face with a corner nowhere
+// (under a matrix that is not finite) bounds nothing.
 void addVisibleFace(const ClipPoint corners[BoxOutline::loopCorners], const int32_t viewport[4],
-                    const int (&face)[4], Extent& extent) {
+                    const int (&face)[4], VisiblePoints& visible) {
     ClipPolygon polygon;
-    for (int corner : face)
+    for (int corner : face) {
+        if (!isFinite(corners[corner]))
+            return;
         polygon.corners[polygon.count++] = corners[corner];
+    }
     for (int plane = 0; plane < clipPlaneCount && polygon.count > 0; ++plane)
         polygon = cutByPlane(polygon, plane);
-    for (int i = 0; i < polygon.count; ++i) {
-        double x = 0.0, y = 0.0;
-        toWindow(viewport, polygon.corners[i], x, y);
-        if (!std::isnan(x) && !std::isnan(y))
-            addPoint(extent, x, y);
-    }
+    for (int i = 0; i < polygon.count; ++i)
+        visible.add(viewport, polygon.corners[i]);
 }
 
 // The inverse of a column-major matrix by Gauss-Jordan elimination with partial pivoting; false
@@ -214,12 +175,11 @@ bool holds(const ShapeBox& box, double x, double y, double z) {
 // Adds each corner of the viewport where a corner of the view volume lies inside the box: the
 // box's faces may all lie beyond the near and far planes there, while what it holds is drawn.
 void addViewCornersInsideBox(const float toClipSpace[16], const ShapeBox& box,
-                             const int32_t viewport[4], Extent& extent) {
+                             const int32_t viewport[4], VisiblePoints& visible) {
     double toObject[16];
     if (!invert(toClipSpace, toObject))
         return;
-    constexpr int volumeCorners = 8;
-    for (int corner = 0; corner < volumeCorners; ++corner) {
+    for (int corner = 0; corner < volumeCornerCount; ++corner) {
         const ClipPoint c = {corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f,
                              corner & 4 ? 1.0f : -1.0f, 1.0f};
         const double ndc[4] = {c.x, c.y, c.z, c.w};
@@ -230,9 +190,7 @@ void addViewCornersInsideBox(const float toClipSpace[16], const ShapeBox& box,
         // A point of the volume has a positive w in clip coordinates, and so here.
         if (!(p[3] > 0.0) || !holds(box, p[0] / p[3], p[1] / p[3], p[2] / p[3]))
             continue;
-        double x = 0.0, y = 0.0;
-        toWindow(viewport, c, x, y);
-        addPoint(extent, x, y);
+        visible.add(viewport, c);
     }
 }
 
@@ -242,61 +200,45 @@ int32_t toPixel(double v) {
     return static_cast<int32_t>(v < -limit ? -limit : (v > limit ? limit : v));
 }
 
-// The integer rectangle around the extent, with the margins, by truncation toward zero.
-// Truncating the extremes equals taking the extremes of the truncated candidates.
-ScreenRect rectAround(const Extent& extent) {
-    if (!extent.any)
-        return emptyRect;
-    return ScreenRect{toPixel(extent.xMin - lowMargin), toPixel(extent.yMin - lowMargin),
-                      toPixel(extent.xMax + highMargin), toPixel(extent.yMax + highMargin)};
-}
-
-void addSegments(const WindowSegment* segments, int count, Extent& extent) {
-    for (int i = 0; i < count; ++i) {
-        const WindowSegment& s = segments[i];
-        // A point that is nowhere bounds nothing; infinities are clamped below.
-        if (std::isnan(s.xa) || std::isnan(s.ya) || std::isnan(s.xb) || std::isnan(s.yb))
-            continue;
-        addPoint(extent, s.xa, s.ya);
-        addPoint(extent, s.xb, s.yb);
-    }
-}
-
 } // namespace
 
-ScreenRect boundsOfSegments(const WindowSegment* segments, int count) {
-    Extent extent;
-    addSegments(segments, count, extent);
-    return rectAround(extent);
+ScreenRect boundsOfPoints(const WindowPoint* points, int count) {
+    bool any = false;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    for (int i = 0; i < count; ++i) {
+        const WindowPoint& p = points[i];
+        // A point that is nowhere bounds nothing; infinities are clamped below.
+        if (std::isnan(p.x) || std::isnan(p.y))
+            continue;
+        if (!any) {
+            xMin = xMax = p.x;
+            yMin = yMax = p.y;
+            any = true;
+        }
+        xMin = std::fmin(xMin, p.x);
+        xMax = std::fmax(xMax, p.x);
+        yMin = std::fmin(yMin, p.y);
+        yMax = std::fmax(yMax, p.y);
+    }
+    if (!any)
+        return emptyRect;
+    // Truncating the extremes equals taking the extremes of the truncated candidates.
+    return ScreenRect{toPixel(xMin - lowMargin), toPixel(yMin - lowMargin),
+                      toPixel(xMax + highMargin), toPixel(yMax + highMargin)};
 }
 
 ScreenRect projectBox(const ShapeBox& box, const ViewTransform& view) {
     float toClipSpace[16];
     multiply(view.projection, view.modelView, toClipSpace);
     const BoxOutline outline = outlineOf(box);
-    WindowSegment segments[boxEdgeCount];
-    int count = 0;
-    for (int i = 0; i < BoxOutline::loopCorners; ++i)
-        addVisibleEdge(toClipSpace, view.viewport, outline.loop[i],
-                       outline.loop[(i + 1) % BoxOutline::loopCorners], segments, count);
-    for (int i = 0; i < BoxOutline::lineEnds; i += 2)
-        addVisibleEdge(toClipSpace, view.viewport, outline.lines[i], outline.lines[i + 1], segments,
-                       count);
-    Extent extent;
-    addSegments(segments, count, extent);
-    // The edges alone miss what the faces cover beyond them; the edges stay in the extent, so
-    // the rectangle is never smaller than theirs.
     ClipPoint corners[BoxOutline::loopCorners];
-    bool cornersFinite = true;
-    for (int i = 0; i < BoxOutline::loopCorners; ++i) {
+    for (int i = 0; i < BoxOutline::loopCorners; ++i)
         corners[i] = toClip(toClipSpace, outline.loop[i]);
-        cornersFinite = cornersFinite && isFinite(corners[i]);
-    }
-    if (cornersFinite)
-        for (const auto& face : faceCorners)
-            addVisibleFace(corners, view.viewport, face, extent);
-    addViewCornersInsideBox(toClipSpace, box, view.viewport, extent);
-    return rectAround(extent);
+    VisiblePoints visible;
+    for (const auto& face : faceCorners)
+        addVisibleFace(corners, view.viewport, face, visible);
+    addViewCornersInsideBox(toClipSpace, box, view.viewport, visible);
+    return boundsOfPoints(visible.points, visible.count);
 }
 
 ViewTransform currentViewTransform() {

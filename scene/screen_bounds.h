@@ -1,17 +1,17 @@
 // The screen rectangle an object covers: the part of its box inside the view volume, under the
 // matrices the object is drawn with, mapped to the viewport and bounded with a margin. That part
-// is reached through the box's twelve edges clipped to the volume, its six faces clipped as
-// polygons (they reach where the box covers a corner of the view or a band along a side and no
-// edge ends), and the corners of the volume that lie inside the box (where it crosses the near
-// or far plane around them).
+// is reached through the box's six faces clipped to the volume as polygons, and the corners of
+// the volume that lie inside the box (where it crosses the near or far plane around them, its
+// faces may all lie beyond the volume). Each of the box's twelve edges is a side of two faces, so
+// the clipped faces hold what of the edges is in view: the rectangle holds the one around the
+// edges that OpenGL's feedback mode reports (to within the rounding of single precision, which
+// can move a side by a pixel that no covered pixel reaches), and it also reaches where the box
+// covers a corner of the view or a band along a side and no edge ends. The tests compare both
+// on a table of random poses and check that every pixel the box covers lies inside.
 //
-// The edges are projected on the processor rather than by OpenGL's feedback mode: the software
+// The box is projected on the processor rather than by OpenGL's feedback mode: the software
 // renderer leaks memory for every batch of primitives drawn in feedback mode, and a screen saver
-// draws for hours. The clipping and mapping here are those OpenGL applies to lines, so the
-// edges' rectangle is the one a feedback pass reports: the arithmetic is OpenGL's, in single
-// precision and in the order its implementations work. The rectangle is never smaller than the
-// edges' one, and the same wherever the edges reach every pixel the box covers (the tests
-// compare both on a table of random poses).
+// draws for hours. The clipping and mapping are those OpenGL applies, in single precision.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +31,9 @@ struct ViewTransform {
     int32_t viewport[4]; // x, y, width, height
 };
 
-// A line segment in window coordinates (origin bottom-left, y up).
-struct WindowSegment {
-    double xa, ya, xb, yb;
+// A point in window coordinates (origin bottom-left, y up).
+struct WindowPoint {
+    double x, y;
 };
 
 // The matrices and viewport of the current context.
@@ -45,7 +45,7 @@ ScreenRect projectBox(const ShapeBox& box, const ViewTransform& view);
 // The same under the current context's matrices and viewport. Needs the context current.
 ScreenRect projectBox(const ShapeBox& box);
 
-// The integer rectangle around the segments' end points, widened by half a pixel below and one
-// and a half above before truncation toward zero, so it holds every pixel drawn near them.
-// Segments with a NaN end point bound nothing; invalid when no segment is left.
-ScreenRect boundsOfSegments(const WindowSegment* segments, int count);
+// The integer rectangle around the points, widened by half a pixel below and one and a half
+// above before truncation toward zero, so it holds every pixel drawn near them. Points with a NaN
+// coordinate bound nothing; invalid when no point is left.
+ScreenRect boundsOfPoints(const WindowPoint* points, int count);

@@ -11,13 +11,5 @@ BoxOutline outlineOf(const ShapeBox& b) {
          {x1, y1, z1},
          {x1, y0, z1},
          {x1, y0, z0}},
-        {{x0, y0, z0},
-         {x0, y1, z0},
-         {x1, y0, z0},
-         {x1, y1, z0},
-         {x0, y0, z1},
-         {x1, y0, z1},
-         {x0, y1, z1},
-         {x1, y1, z1}},
     };
 }

@@ -1,5 +1,6 @@
-// The box around a shape in its own (unit sphere) coordinates, and the order in which its twelve
-// edges are visited: a closed loop through eight corners, then the four edges the loop leaves out.
+// The box around a shape in its own (unit sphere) coordinates, and its eight corners in the order
+// of a closed loop along eight of its twelve edges; the bounds name the box's faces by places in
+// that loop.
 #pragma once
 
 struct ShapeBox {
@@ -7,10 +8,8 @@ struct ShapeBox {
 };
 
 struct BoxOutline {
-    static constexpr int loopCorners = 8; // a closed loop: eight edges
-    static constexpr int lineEnds = 8;    // four separate edges, two ends each
+    static constexpr int loopCorners = 8;
     float loop[loopCorners][3];
-    float lines[lineEnds][3];
 };
 
 BoxOutline outlineOf(const ShapeBox& box);

@@ -24,15 +24,3 @@ void ShapeList::drawWithBounds(RectCollector& region) const {
     if (rect.isValid())
         region.addRect(rect);
 }
-
-void ShapeList::drawOutline() const {
-    const BoxOutline outline = outlineOf(box_);
-    glBegin(GL_LINE_LOOP); // closes back at the first corner
-    for (const float* corner : outline.loop)
-        glVertex3fv(corner);
-    glEnd();
-    glBegin(GL_LINES);
-    for (const float* end : outline.lines)
-        glVertex3fv(end);
-    glEnd();
-}

@@ -17,8 +17,6 @@ public:
     // Calls the list under the current matrices and hands the screen rectangle of the box to
     // region, unless the box is wholly out of view.
     void drawWithBounds(RectCollector& region) const;
-    // The twelve edges of the box as lines, each once.
-    void drawOutline() const;
 
     const ShapeBox& box() const { return box_; }
     uint32_t listId() const { return listId_; }

@@ -38,6 +38,12 @@ POINT cursorPos() {
     return p;
 }
 
+bool cursorShown() {
+    CURSORINFO info = {};
+    info.cbSize = sizeof(info);
+    return GetCursorInfo(&info) && info.hCursor != nullptr && (info.flags & CURSOR_SHOWING) != 0;
+}
+
 POINT screenCentre() {
     const RECT box = screenClipBox();
     return POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
@@ -218,7 +224,7 @@ LRESULT sendTo(HWND window, const SystemMessage& m, LPARAM longParam = 0) {
 
 // Power events, activation and system commands sent to the real saver window. Wine's default
 // procedure does nothing with SC_SCREENSAVE, SC_NEXTWINDOW or SC_PREVWINDOW, so what shows here
-// is that they neither end this saver nor start another (the input rules' own test shows that
+// is that they neither end this saver nor start another (the saver window's own test shows that
 // they are dropped); a renamed saver keeps its title, by which a second start finds it.
 TEST(SaverRolesFullScreen, SystemMessagesThatKeepItRunning) {
     FullScreenRun run(screenCentre());
@@ -392,26 +398,27 @@ TEST(SaverRolesPreview, IgnoresInputAndEndsWithItsParent) {
     EXPECT_TRUE(exitsWith(saver, 0));
 }
 
-// The cursor over a preview stays the control panel's: only the full-screen saver hides it.
+// The cursor over a preview stays the control panel's: only the full-screen saver hides it. It
+// is looked at before the mouse moves too: a preview that hid it as it was made or painted would
+// leave the control panel without a cursor until the next movement put the arrow back.
 TEST(SaverRolesPreview, LeavesTheCursorShown) {
     PreviewParent parent(320, 200);
     ASSERT_NE(parent.handle(), nullptr);
     const RECT area = clientOnScreen(parent.handle());
     SetCursorPos(area.left + 40, area.top + 40);
     pumpFor(kInputSettleMs);
+    ASSERT_TRUE(cursorShown()) << "the control panel shows its arrow";
     SaverProcess saver(argumentsFor("/p", parent.handle()));
     HWND preview = waitForPreview(parent.handle());
     ASSERT_NE(preview, nullptr);
-    moveCursorBy(10, 10); // the preview sees the cursor over it
-    pumpFor(kFirstFramesMs);
-    InvalidateRect(preview, nullptr, FALSE); // and paints
+    pumpFor(kFirstFramesMs); // made, shown and drawing on its timer
+    EXPECT_TRUE(cursorShown()) << "once the preview is made";
+    InvalidateRect(preview, nullptr, FALSE);
     pumpFor(kInputSettleMs);
-
-    CURSORINFO info = {};
-    info.cbSize = sizeof(info);
-    ASSERT_TRUE(GetCursorInfo(&info));
-    EXPECT_NE(info.hCursor, nullptr);
-    EXPECT_TRUE(info.flags & CURSOR_SHOWING);
+    EXPECT_TRUE(cursorShown()) << "once the preview has painted";
+    moveCursorBy(10, 10);
+    pumpFor(kInputSettleMs);
+    EXPECT_TRUE(cursorShown()) << "with the mouse moved over the preview";
     parent.destroy();
     EXPECT_TRUE(exitsWith(saver, 0));
 }

@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/monitor_layout.h"
+#include "config/monitor_layout.h"
 #include "glwindow/current_context.h"
 #include "glwindow/frame_pacing.h"
 #include "tools/bench/bench_app.h"

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/monitor_layout.h"
 #include "app/saver_app.h"
+#include "config/monitor_layout.h"
 #include "glwindow/pixel_format.h"
 #include "tools/bench/bench_clock.h"
 

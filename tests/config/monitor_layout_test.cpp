@@ -1,10 +1,12 @@
-// The monitors of a full-screen window: where each lies in the client area, its OpenGL viewport,
-// and the cut that keeps an object's rectangle on its own monitor.
+// The monitors' geometry: where each monitor lies in the client area of a full-screen window, its
+// OpenGL viewport, the cut that keeps an object's rectangle on its own monitor, and a window
+// centred on a monitor that does not start at the screen's origin.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "app/monitor_layout.h"
+#include "config/monitor_layout.h"
+#include "tests/support/test_window.h"
 
 namespace {
 
@@ -116,6 +118,23 @@ TEST(MonitorLayout, RectanglesAreCutToTheirMonitor) {
         if (c.kept) {
             EXPECT_TRUE(sameRect(target.rects[0], c.cut));
         }
+    }
+}
+
+// The client area centred on the monitor, the frame around it: a monitor beside the primary one
+// has its own origin, which a window centred as if on the primary would miss.
+TEST(MonitorLayout, AWindowIsCentredOnTheMonitorItIsGiven) {
+    const TestWindow window("centred", WS_POPUP | WS_CAPTION, POINT{10, 10}, SIZE{300, 140});
+    ASSERT_NE(window.handle(), nullptr);
+    const RECT monitors[] = {{0, 0, 1024, 768}, {1024, 0, 1824, 600}, {-800, 168, 0, 768}};
+    for (const RECT& monitor : monitors) {
+        SCOPED_TRACE(testing::Message() << monitor.left << "," << monitor.top);
+        centerWindowIn(window.handle(), monitor);
+        RECT outer = {};
+        GetWindowRect(window.handle(), &outer);
+        EXPECT_EQ(outer.left, monitor.left + (monitor.right - monitor.left - 300) / 2);
+        EXPECT_EQ(outer.top, monitor.top + (monitor.bottom - monitor.top - 140) / 2);
+        EXPECT_GT(outer.bottom - outer.top, 140) << "the frame adds to the client area";
     }
 }
 

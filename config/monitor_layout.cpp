@@ -1,4 +1,4 @@
-#include "app/monitor_layout.h"
+#include "config/monitor_layout.h"
 
 #include <algorithm>
 
@@ -27,6 +27,25 @@ std::vector<RECT> displayMonitors() {
     std::vector<RECT> monitors;
     EnumDisplayMonitors(nullptr, nullptr, collectMonitor, reinterpret_cast<LPARAM>(&monitors));
     return monitors;
+}
+
+RECT primaryMonitorArea() {
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    // The primary monitor is the one whose top-left corner is the screen's origin.
+    if (GetMonitorInfoA(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info))
+        return info.rcMonitor;
+    RECT desktop = {};
+    GetClientRect(GetDesktopWindow(), &desktop);
+    return desktop;
+}
+
+void centerWindowIn(HWND window, const RECT& area) {
+    RECT client;
+    GetClientRect(window, &client);
+    SetWindowPos(window, nullptr, area.left + (area.right - area.left - client.right) / 2,
+                 area.top + (area.bottom - area.top - client.bottom) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
 }
 
 std::vector<RECT> monitorAreasInClient(const std::vector<RECT>& monitorsOnScreen,
