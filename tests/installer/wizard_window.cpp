@@ -1,6 +1,5 @@
 #include "tests/installer/wizard_window.h"
 
-
 #include "tests/support/external_names.h"
 #include "tests/support/waiting.h"
 
