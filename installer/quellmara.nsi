@@ -117,7 +117,8 @@ UninstPage custom un.optionsPage un.optionsPageLeave
 !insertmacro MUI_UNPAGE_INSTFILES
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW un.showUninstallTitle
 !define MUI_FINISHPAGE_TITLE "${PRODUCT} is removed"
-!define MUI_FINISHPAGE_TEXT "${PRODUCT} is no longer on this computer."
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} is no longer among the screen savers or the installed \
+    programs."
 !define MUI_FINISHPAGE_TEXT_REBOOT "${PRODUCT} was running, so its file is removed when the \
     computer restarts. Restart now?"
 !define MUI_FINISHPAGE_REBOOTLATER_DEFAULT

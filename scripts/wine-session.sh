@@ -103,6 +103,7 @@ wine_session_await_display() {
   until [ -s "$WINE_SESSION_DIR/display" ]; do
     tries=$((tries + 1))
     if [ $tries -gt 100 ] || ! kill -0 "$WINE_SESSION_XSERVER" 2>/dev/null; then
+      kill "$WINE_SESSION_XSERVER" 2>/dev/null || true
       wait "$WINE_SESSION_XSERVER" 2>/dev/null || true
       WINE_SESSION_XSERVER=""
       return 1
