@@ -5,6 +5,10 @@
 ; system folder and the 64-bit registry, with no redirection to undo.
 ; Exit codes of both: 0 done; 3010 done once the computer restarts (the saver file was in use);
 ; 2 not done (nothing could replace or remove the saver file); 740 no administrator rights.
+; The list of installed programs starts the uninstaller where it lies, with "_?=" and the folder:
+; the process started is then the one that does the work, so whoever started it waits for the end
+; and reads its exit code. (Without "_?=" an NSIS uninstaller copies itself into the temporary
+; folder, starts the copy and ends at once with 0.) Its own file goes once it has ended.
 
 Unicode true
 Target amd64-unicode
@@ -36,6 +40,8 @@ SetCompressor /SOLID lzma
 ; A full-screen saver takes about 2 s to end after its close; a slow machine is given more.
 !define SAVER_CLOSE_TRIES 40
 !define SAVER_CLOSE_TRY_MS 250
+; How many times, a second apart, the uninstaller's own file and folder are tried once it ended.
+!define OWN_FILE_TRIES 60
 
 !define SPI_SETSCREENSAVEACTIVE 0x0011
 !define SPIF_UPDATEINIFILE 0x0001
@@ -80,11 +86,23 @@ Var wasThisSaver      ; uninstall: 1 when the user's screen saver is still this 
 
 ; ---- Pages -----------------------------------------------------------------------------------
 
+; The Modern UI gives its progress and finish pages a blank subcaption, which leaves the window's
+; title with a trailing blank; each of those pages puts the plain title back.
+!define SETUP_TITLE "${PRODUCT} Setup"
+!define UNINSTALL_TITLE "${PRODUCT} Uninstall"
+!macro SHOW_PLAIN_TITLE title
+  SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "STR:${title}"
+!macroend
+
+; Both wizards: options, the work, a last page that says what was done (the progress page goes on
+; to it by itself).
 Page custom optionsPage optionsPageLeave
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW showSetupTitle
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW showSetupTitle
 !define MUI_FINISHPAGE_TITLE "${PRODUCT} is installed"
 !define MUI_FINISHPAGE_TEXT "${PRODUCT} is now in the screen-saver settings, where you can choose \
-    it, set its waiting time, and press Settings to choose its shapes and colors."
+    it, set its waiting time, and press Settings to choose its shapes, their number, size and speed."
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Open the screen-saver settings"
 !define MUI_FINISHPAGE_RUN_FUNCTION openScreenSaverSettings
@@ -95,9 +113,26 @@ Page custom optionsPage optionsPageLeave
 !insertmacro MUI_PAGE_FINISH
 
 UninstPage custom un.optionsPage un.optionsPageLeave
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.showUninstallTitle
 !insertmacro MUI_UNPAGE_INSTFILES
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.showUninstallTitle
+!define MUI_FINISHPAGE_TITLE "${PRODUCT} is removed"
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} is no longer among the screen savers or the installed \
+    programs."
+!define MUI_FINISHPAGE_TEXT_REBOOT "${PRODUCT} was running, so its file is removed when the \
+    computer restarts. Restart now?"
+!define MUI_FINISHPAGE_REBOOTLATER_DEFAULT
+!insertmacro MUI_UNPAGE_FINISH
 
 !insertmacro MUI_LANGUAGE "English"
+
+Function showSetupTitle
+  !insertmacro SHOW_PLAIN_TITLE "${SETUP_TITLE}"
+FunctionEnd
+
+Function un.showUninstallTitle
+  !insertmacro SHOW_PLAIN_TITLE "${UNINSTALL_TITLE}"
+FunctionEnd
 
 ; ---- Install ---------------------------------------------------------------------------------
 
@@ -191,8 +226,11 @@ Function registerUninstaller
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$SYSDIR\${SAVER_NAME}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" "$\"$INSTDIR\${UNINSTALLER}$\""
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" "$\"$INSTDIR\${UNINSTALLER}$\" /S"
+  ; "_?=" and the folder come last: the uninstaller reads the folder up to the end of the line.
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" \
+      "$\"$INSTDIR\${UNINSTALLER}$\" _?=$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" \
+      "$\"$INSTDIR\${UNINSTALLER}$\" /S _?=$INSTDIR"
   ${GetSize} "$SYSDIR" "/M=${SAVER_NAME} /S=0K /G=0" $0 $1 $2
   ${GetSize} "$INSTDIR" "/M=${UNINSTALLER} /S=0K /G=0" $3 $1 $2
   IntOp $0 $0 + $3
@@ -266,10 +304,40 @@ Section "Uninstall"
   ${EndIf}
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   Delete "$INSTDIR\${SAVER_NAME}"  ; a replacement still waiting for a restart
+  ; Both go here when this is a copy of the uninstaller; the running file goes once it has ended.
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"
   Call un.sayRestartNeeded
 SectionEnd
+
+Function un.onUninstSuccess
+  Call un.removeOwnFileAfterEnd
+FunctionEnd
+
+; A running program cannot delete its own file: a hidden command processor deletes it and then
+; its folder, once this process has ended and let go of them (tried each second, for a minute at
+; most: the folder stays if something else is in it), then deletes its own script.
+Function un.removeOwnFileAfterEnd
+  GetTempFileName $0
+  Rename $0 "$0.cmd"
+  StrCpy $0 "$0.cmd"
+  FileOpen $1 $0 w
+  FileWrite $1 "@echo off$\r$\n"
+  FileWrite $1 "set tries=0$\r$\n"
+  FileWrite $1 ":again$\r$\n"
+  FileWrite $1 "del /f /q $\"$EXEPATH$\" >nul 2>&1$\r$\n"
+  FileWrite $1 "rmdir $\"$EXEDIR$\" >nul 2>&1$\r$\n"
+  FileWrite $1 "if not exist $\"$EXEDIR$\" goto done$\r$\n"
+  FileWrite $1 "set /a tries+=1$\r$\n"
+  FileWrite $1 "if %tries% geq ${OWN_FILE_TRIES} goto done$\r$\n"
+  FileWrite $1 "ping -n 2 127.0.0.1 >nul$\r$\n"  ; a second's wait
+  FileWrite $1 "goto again$\r$\n"
+  FileWrite $1 ":done$\r$\n"
+  FileWrite $1 "del $\"%~f0$\" >nul 2>&1$\r$\n"
+  FileClose $1
+  SetOutPath $TEMP  ; its working folder: not the one it is to remove
+  ExecShell "open" "$SYSDIR\cmd.exe" "/d /c $\"$0$\"" SW_HIDE
+FunctionEnd
 
 ; The screen saver the install replaced, with screen saving on or off as it was, when its file is
 ; still there; otherwise no screen saver, and screen saving off.
@@ -401,17 +469,12 @@ FunctionEnd
 !insertmacro CLOSE_RUNNING_SAVER "un."
 
 ; A silent run says through its exit code that the work ends with the next restart; the wizard
-; says it on its last page (install) or in a message (uninstall).
+; says it on its last page.
 !macro SAY_RESTART_NEEDED un
 Function ${un}sayRestartNeeded
-  ${IfNot} ${RebootFlag}
-    Return
+  ${If} ${RebootFlag}
+    SetErrorLevel ${ERROR_SUCCESS_REBOOT_REQUIRED}
   ${EndIf}
-  SetErrorLevel ${ERROR_SUCCESS_REBOOT_REQUIRED}
-  !if "${un}" == "un."
-    MessageBox MB_ICONINFORMATION|MB_OK "${PRODUCT} was running: its file is removed when the \
-        computer restarts." /SD IDOK
-  !endif
 FunctionEnd
 !macroend
 !insertmacro SAY_RESTART_NEEDED ""

@@ -33,6 +33,13 @@ HWND windowOrNull(uint32_t number) {
     return (number != 0 && IsWindow(window)) ? window : nullptr;
 }
 
+// The desktop is a window too, but a preview drawn into it would cover the whole screen with no
+// input to end it: it is refused like a number that names no window.
+HWND previewParentOrNull(uint32_t number) {
+    HWND window = windowOrNull(number);
+    return window != GetDesktopWindow() ? window : nullptr;
+}
+
 HWND ownerFor(uint32_t number) {
     HWND window = windowOrNull(number);
     return window ? window : GetForegroundWindow();
@@ -111,7 +118,7 @@ int runRole(const char* arguments) {
     case SaverRole::Configure:
         return runConfigDialog(ownerFor(request.windowNumber));
     case SaverRole::Preview: {
-        HWND parent = windowOrNull(request.windowNumber);
+        HWND parent = previewParentOrNull(request.windowNumber);
         return parent ? runSaverWindow(parent) : roleNotRunExitCode;
     }
     case SaverRole::FullScreen:

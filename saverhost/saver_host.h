@@ -10,8 +10,8 @@ extern const char* const saverWindowClassName;
 extern const char* const fullScreenTitle;
 extern const char* const previewTitle;
 
-// Exit codes: a role that cannot run (an unknown argument, a preview without a window, the
-// password change on the NT family), and the two the platform leaves to the saver.
+// Exit codes: a role that cannot run (an unknown argument, a preview without a window or into the
+// desktop, the password change on the NT family), and the two the platform leaves to the saver.
 constexpr int roleNotRunExitCode = -1;
 constexpr int noSaverWindowExitCode = -1;
 constexpr int faultExitCode = 3;

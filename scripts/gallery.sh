@@ -24,6 +24,7 @@ build_tree_prepare
 cmake --build "$build" --target render_gallery >/dev/null
 
 started_ms=$(date +%s%3N)
+echo "gallery: starting a virtual display and Wine in a fresh prefix (Wine's first start: 5-10 s)"
 . "$root/scripts/wine-session.sh"
 wine_session_start 1024x768
 work=$WINE_SESSION_DIR/gallery
@@ -76,21 +77,24 @@ if [ -n "$animation_output" ]; then
 fi
 
 # The real full-screen saver on a desktop of two monitors, read off the X server. The X server
-# holds no pixels where no monitor is, so that corner is painted grey. Its start angles come from
-# the clock, so this picture differs from run to run.
+# holds no pixels where no monitor is, so that corner is painted grey, and a light line marks where
+# the monitors meet: without it the two scenes read as one. Its start angles come from the clock,
+# so this picture differs from run to run.
 two_monitor_picture() { # output
   local shot=$WINE_SESSION_DIR/two-monitors.png saver
   wine "$build/quellmara.scr" /s </dev/null >/dev/null 2>&1 &
   saver=$!
+  echo "gallery: the full-screen saver on two monitors; its first frames take 8 s"
   sleep 8 # the software renderer's first frames
   import -window root "$shot"
   kill "$saver" 2>/dev/null || true
   wait "$saver" 2>/dev/null || true
   convert "$shot" -fill '#303030' -draw 'rectangle 1024,600 1823,767' \
+    -fill '#b0b0b0' -draw 'rectangle 1023,0 1024,767' \
     -fill '#a0a0a0' -font "$caption_font" -pointsize "$caption_points" \
     -draw "text 1300,690 'no monitor'" "$shot"
   captioned "$shot" \
-    "Two monitors, 1024x768 and 800x600 to its right: each shows a whole scene of its own" \
+    "Two monitors, 1024x768 and 800x600 to its right, a line between them: each shows a whole scene of its own" \
     "$WINE_SESSION_DIR/two-monitors.captioned.png"
   convert "$WINE_SESSION_DIR/two-monitors.captioned.png" "${png_options[@]}" "$1"
   echo "$1"
@@ -99,6 +103,7 @@ wine_session_stop
 cmake --build "$build" --target quellmara >/dev/null
 # shellcheck source=scripts/two-monitor-session.sh
 . "$root/scripts/two-monitor-session.sh"
+echo "gallery: starting Xorg with two dummy monitors and Wine in a fresh prefix (5-10 s)"
 if two_monitor_session_start RightOf; then
   two_monitor_picture "$out/two-monitors.png"
 else

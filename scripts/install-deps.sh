@@ -7,7 +7,9 @@ set -euo pipefail
 # an address Windows programs need and exits at once with code 1 and no message (about one start
 # in 2000 here); the preloader reserves those addresses before anything else is mapped.
 # Xorg's dummy driver gives the two-monitor tests a desktop of two screens side by side.
-packages=(cmake ninja-build g++-mingw-w64-x86-64 mingw-w64 googletest
+# The machine's own C compiler and Xlib's headers build the native preview-pixel reader
+# (tools/preview_pixels).
+packages=(cmake ninja-build g++-mingw-w64-x86-64 mingw-w64 googletest gcc libx11-dev
           wine64 wine64-preloader wine xvfb xauth xdotool imagemagick nsis clang-format
           fonts-dejavu-core
           libgl1 libglx-mesa0 libgl1-mesa-dri libxcomposite1 libxrandr2 libxi6 libxcursor1

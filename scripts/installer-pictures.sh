@@ -21,6 +21,7 @@ say "building the installer"
 cmake --build "$build" --target installer >/dev/null
 mkdir -p "$out"
 
+say "starting a virtual display and Wine in a fresh prefix (Wine's first start: 5-10 s)"
 # shellcheck source=scripts/wine-session.sh
 . "$root/scripts/wine-session.sh"
 wine_session_start 1024x768 96

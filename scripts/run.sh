@@ -6,9 +6,10 @@
 # With a display, the saver runs on it in this project's own Wine prefix (build/wineprefix, or
 # QUELLMARA_PREFIX_DIR), so settings saved with /c are what /s shows. Without one, it runs on a
 # private virtual display until its window has drawn for a moment, and a screenshot of that role
-# is saved, only if the role ran (of the dialog alone, with the frame and title Wine draws for
-# it). QUELLMARA_SCREEN_SIZE (WIDTHxHEIGHT, default 1024x768) and QUELLMARA_SCREEN_DPI (default
-# 96) set that virtual display.
+# is saved, only if the role ran: of the dialog or the stand-in panel alone, with the frame and
+# title Wine draws for it and the preview's pixels pasted in (Wine keeps them in a hidden X
+# window), else of the screen. QUELLMARA_SCREEN_SIZE (WIDTHxHEIGHT, default 1024x768) and
+# QUELLMARA_SCREEN_DPI (default 96) set that virtual display; QUELLMARA_DISPLAY=:N its number.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUELLMARA_BUILD_DIR:-$root/build}
@@ -16,15 +17,36 @@ panel_title="Screen saver preview" # the stand-in control panel's window (tools/
 
 say() { echo "run.sh: $*"; }
 
-# What the saver's exit code says (a Windows -1 shows as 255 in the shell).
-exit_meaning() { # status, role letter
+# What the saver's exit code says; for a role that did not run, its one cause here and what to do
+# instead (a Windows -1 shows as 255 in the shell). Reads role, needs_panel and the arguments.
+exit_meaning() { # status
   case $1 in
-    0) if [ "$2" = c ]; then echo "closed normally (or Cancel in the configuration)"
+    0) if [ "$role" = c ]; then echo "closed normally (or Cancel in the configuration)"
        else echo "closed normally"; fi ;;
     1) echo "OK in the configuration: the settings are stored" ;;
     3) echo "ended by a fault" ;;
-    255) echo "-1: the role did not run (an unknown argument, no window to draw into, or no dialog)" ;;
+    255) echo "-1, the role did not run: $(not_run_cause)" ;;
     *) echo "ended by Wine or a signal" ;;
+  esac
+}
+
+not_run_cause() {
+  case $role in
+    s|window) echo "no OpenGL window could be made; check Wine's OpenGL with WINEDEBUG=+wgl" ;;
+    c) echo "the dialog could not be made; see why with WINEDEBUG=+dialog" ;;
+    a) echo "/a changes the saver password only on Windows 95/98/Me, not on this system" ;;
+    p|l)
+      if [ -n "$needs_panel" ]; then
+        echo "no OpenGL window could be made in the panel; check Wine's OpenGL with WINEDEBUG=+wgl"
+      elif [ -n "$on_virtual_display" ]; then
+        echo "\"${saver_arguments[1]:-}\" is no window on this run's new virtual display, which has" \
+          "no windows of yours; run \"bash scripts/run.sh /p\" to draw into a stand-in control panel"
+      else
+        echo "\"${saver_arguments[1]:-}\" is no window on $DISPLAY, or is the desktop, which is no" \
+          "preview parent; give a window's decimal handle, or none for a stand-in control panel"
+      fi ;;
+    *) echo "\"${saver_arguments[0]}\" names no role; use /s (full screen), /c (configuration) or" \
+         "/p (preview)" ;;
   esac
 }
 
@@ -88,7 +110,7 @@ stop_preview_parent() {
 
 # ---- What to run ------------------------------------------------------------------------------
 
-target=quellmara saver="$build/quellmara.scr" role=""
+target=quellmara saver="$build/quellmara.scr" role="" on_virtual_display=""
 if [ "${1:-}" = --window ]; then
   target=quellmara_window saver="$build/quellmara_window.exe" role=window
   shift
@@ -104,6 +126,9 @@ if [ "$role" = p ] && [ $# -eq 1 ]; then
 fi
 programs=("$target")
 [ -z "$needs_panel" ] || programs+=(quellmara_preview_parent)
+if [ -n "$needs_panel" ] || [ "$role" = c ]; then
+  programs+=(preview_pixels) # the preview's pixels in the screenshot
+fi
 build_programs "${programs[@]}"
 
 # ---- On the user's display ----------------------------------------------------------------------
@@ -122,17 +147,19 @@ if [ -n "${DISPLAY:-}" ]; then
     set -- "$1" "$panel_handle"
     say "close that window to end the preview"
   fi
+  saver_arguments=("$@")
   say "starting $(basename "$saver")${*:+ $*} on $DISPLAY"
   set +e
   wine "$saver" "$@"
   status=$?
   set -e
-  echo "$(basename "$saver")${*:+ $*} ended with exit code $status: $(exit_meaning "$status" "$role")"
+  echo "$(basename "$saver")${*:+ $*} ended with exit code $status: $(exit_meaning "$status")"
   exit $status
 fi
 
 # ---- On a private virtual display ---------------------------------------------------------------
 
+on_virtual_display=1
 # The window each role shows, by its title.
 case $role in
   window) title="OpenGL" ;;
@@ -144,10 +171,10 @@ esac
 shot="$build/screenshot-${role:-none}.png"
 rm -f "$shot" # a picture of an earlier run is never this run's
 
-say "starting a virtual display and a Wine prefix"
+say "starting a virtual display and Wine in a fresh prefix (Wine's first start: 5-10 s)"
 # shellcheck source=scripts/wine-session.sh
 . "$root/scripts/wine-session.sh"
-wine_session_start "${QUELLMARA_SCREEN_SIZE:-1024x768}" "${QUELLMARA_SCREEN_DPI:-96}"
+wine_session_start "${QUELLMARA_SCREEN_SIZE:-1024x768}" "${QUELLMARA_SCREEN_DPI:-96}" || exit 2
 trap 'stop_preview_parent; wine_session_stop' EXIT
 # No window manager runs here: Wine draws the frames and titles itself, with its own symbol font
 # for the title's buttons.
@@ -157,36 +184,68 @@ if [ -n "$needs_panel" ]; then
   start_preview_parent "$WINE_SESSION_DIR/panel.out"
   set -- "$1" "$panel_handle"
 fi
+saver_arguments=("$@")
 say "starting $(basename "$saver")${*:+ $*} on the virtual display $DISPLAY"
 wine "$saver" "$@" </dev/null >/dev/null 2>&1 &
 saver_pid=$!
 
+saver_runs() { kill -0 "$saver_pid" 2>/dev/null; }
 # True once the window with this title shows, within 30 s, its X window id in shown_window; false
 # at once if the saver has ended.
 shown_window=""
 wait_for_window() {
   for _ in $(seq 300); do
-    kill -0 "$saver_pid" 2>/dev/null || return 1
+    saver_runs || return 1
     shown_window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) || true
     [ -z "$shown_window" ] || return 0
     sleep 0.1
   done
   return 1
 }
+# Waits as long as the saver runs, at most this many tenths of a second.
+while_saver_runs() { # tenths
+  for _ in $(seq "$1"); do
+    saver_runs || return 0
+    sleep 0.1
+  done
+}
 window_shown=1
 if [ -n "$title" ]; then
+  say "waiting for its window \"$title\" to show, then for its first frames"
   wait_for_window "$title" || window_shown=""
+  while_saver_runs 20
+else
+  while_saver_runs 60 # a role without a window of its own to wait for
 fi
-# A moment for the first frames.
-sleep "$([ -n "$title" ] && echo 2 || echo 6)"
 
-if [ -n "$window_shown" ] && kill -0 "$saver_pid" 2>/dev/null; then
-  # The dialog alone, with its frame; every other role as the screen shows it.
+# The preview's pixels in the screenshot: Wine draws a child window's OpenGL into a hidden X window
+# that it never shows (tools/preview_pixels), so the screen holds only what lies below: black in
+# the dialog, the stand-in panel's own grey in the panel.
+preview_below="" preview_background=""
+case $role in
+  c) preview_below="0 0 0" preview_background="black" ;;
+  p) [ -z "$needs_panel" ] || preview_below="128 128 128" preview_background="grey (128,128,128)" ;;
+esac
+paste_preview() { # screenshot
+  local raw="$WINE_SESSION_DIR/shot.ppm" pasted="$WINE_SESSION_DIR/pasted.ppm"
+  # shellcheck disable=SC2086 # the colour is three numbers
+  if convert "$1" -depth 8 "$raw" &&
+     "$build/native/preview_pixels" paste "$raw" "$pasted" $preview_below 2>/dev/null; then
+    convert "$pasted" "$1"
+    say "the preview's pixels, which Wine draws into a hidden X window, pasted over its" \
+      "$preview_background area"
+  else
+    say "the preview's pixels could not be read: its area shows the $preview_background below it"
+  fi
+}
+
+if [ -n "$window_shown" ] && saver_runs; then
+  # The dialog or the panel alone, with its frame; every other role as the screen shows it.
   capture=root
-  [ "$role" != c ] || capture=${shown_window:-root}
+  [ -z "$preview_below" ] || capture=${shown_window:-root}
   import -window "$capture" "$shot"
+  [ -z "$preview_below" ] || paste_preview "$shot"
   say "screenshot of the running role saved to $shot"
-  [ "$role" != p ] || say "under Wine a preview stays black: OpenGL drawn into a child window does not reach the X screen"
   # A key press ends the full-screen saver and closes the dialog, as it would for a user; the
   # runner's window is closed as a user closes it; a preview ends with its control panel.
   case $role in
@@ -194,23 +253,20 @@ if [ -n "$window_shown" ] && kill -0 "$saver_pid" 2>/dev/null; then
     p) if [ -n "$needs_panel" ]; then stop_preview_parent; else xdotool key Escape 2>/dev/null || true; fi ;;
     *) xdotool key Escape 2>/dev/null || true ;;
   esac
-elif kill -0 "$saver_pid" 2>/dev/null; then
+elif saver_runs; then
   say "its window did not appear within 30 s: no screenshot"
 else
   say "the role ended before it showed anything: no screenshot"
 fi
 
 status=0
-for _ in $(seq 50); do
-  kill -0 "$saver_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$saver_pid" 2>/dev/null; then
+while_saver_runs 50
+if saver_runs; then
   kill "$saver_pid" 2>/dev/null || true
   wait "$saver_pid" 2>/dev/null || true
   echo "No display: the saver ran on a virtual display and was stopped."
   exit 0
 fi
 wait "$saver_pid" 2>/dev/null || status=$?
-echo "No display: $(basename "$saver")${*:+ $*} ended with exit code $status: $(exit_meaning "$status" "$role")"
+echo "No display: $(basename "$saver")${*:+ $*} ended with exit code $status: $(exit_meaning "$status")"
 exit $status

@@ -22,6 +22,8 @@ usage: scripts/soak.sh [options]
   --cpu F             stored "CPU Power Usage" fraction (default 0.9)
   --limit PCT         fail when resident memory grows by more than PCT percent
   --screen WxH        size of the virtual display (default 1280x1024)
+  --display :N        run on this X server, which runs already (test.sh gives its own),
+                      instead of on a virtual display of its own; --screen is then its size
 Exit codes: 0 done (and within the limit), 1 growth over the limit, 2 wrong usage or no
 start, 3 the saver ended early or did not close when its role ended.
 EOF
@@ -36,7 +38,7 @@ readonly reading_us=1000000
 readonly start_timeout_s=60 close_timeout_s=15
 readonly saver_file=quellmara.scr
 
-role=s minutes=60 interval=30 settings=default cpu=0.9 limit="" screen=1280x1024
+role=s minutes=60 interval=30 settings=default cpu=0.9 limit="" screen=1280x1024 display=""
 while [ $# -gt 0 ]; do
   case $1 in
     -h|--help) usage; exit 0 ;;
@@ -47,6 +49,7 @@ while [ $# -gt 0 ]; do
     --cpu) cpu=${2:-} ;;
     --limit) limit=${2:-} ;;
     --screen) screen=${2:-} ;;
+    --display) display=${2:-} ;;
     *) usage >&2; exit $bad_start ;;
   esac
   [ $# -ge 2 ] || { usage >&2; exit $bad_start; }
@@ -66,6 +69,7 @@ fi
 [ -z "$limit" ] || is_decimal "$limit" || fail_usage "--limit must be a percentage"
 is_decimal "$cpu" || fail_usage "--cpu must be a fraction such as 0.9"
 [[ $screen =~ ^[0-9]+x[0-9]+$ ]] || fail_usage "--screen must be WIDTHxHEIGHT"
+[ -z "$display" ] || [[ $display =~ ^:[0-9]+$ ]] || fail_usage "--display must be :N"
 # The scene fields the settings writer takes after the fraction: objects and detail.
 case $settings in
   default) scene=() ;;
@@ -114,7 +118,12 @@ stop_soak() {
 # exit). The caller's own Wine prefix is never this run's, so that nothing here can reach it.
 unset WINEPREFIX
 . "$root/scripts/wine-session.sh"
-wine_session_start "$screen"
+if [ -n "$display" ]; then
+  wine_session_start_on "$display"
+  screen=$(xdotool getdisplaygeometry | tr ' ' x)
+else
+  wine_session_start "$screen"
+fi
 trap stop_soak EXIT
 work="$WINE_SESSION_DIR/soak"
 mkdir -p "$work"

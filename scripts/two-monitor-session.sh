@@ -11,17 +11,15 @@ root=${root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 
 two_monitor_session_start() {
   local arrangement=$1
-  # Its own server and prefix even when the caller names a display and a prefix for the others.
-  unset QUELLMARA_DISPLAY QUELLMARA_PREFIX_DIR
+  # Its own server and prefix: a display beside the run's own, a prefix that is no one else's.
+  unset QUELLMARA_PREFIX_DIR
+  WINE_SESSION_BESIDE=1
   wine_session_begin
   two_monitor_xorg_config "$arrangement" >"$WINE_SESSION_DIR/xorg.conf"
   mkdir -p "$WINE_SESSION_DIR/xorg.conf.d" # no configuration of the machine's own
-  Xorg -displayfd 3 -config "$WINE_SESSION_DIR/xorg.conf" \
-    -configdir "$WINE_SESSION_DIR/xorg.conf.d" -noreset -nolisten tcp -keeptty -novtswitch \
-    -sharevts -logfile "$WINE_SESSION_DIR/xorg.log" \
-    3>"$WINE_SESSION_DIR/display" </dev/null >"$WINE_SESSION_DIR/xorg.out" 2>&1 &
-  WINE_SESSION_XSERVER=$!
-  wine_session_await_display "$WINE_SESSION_DIR/xorg.out" || return 1
+  wine_session_start_server "$WINE_SESSION_DIR/xorg.out" \
+    Xorg -config "$WINE_SESSION_DIR/xorg.conf" -configdir "$WINE_SESSION_DIR/xorg.conf.d" \
+    -noreset -nolisten tcp -keeptty -novtswitch -sharevts -logfile "$WINE_SESSION_DIR/xorg.log" || return 1
   # Workaround for Wine 8: with XVidMode its desktop process crashes while it reads the display
   # devices of two screens, and registers one monitor.
   wine_session_seed_user_reg '[Software\\Wine\\X11 Driver]

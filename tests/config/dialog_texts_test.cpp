@@ -198,6 +198,33 @@ bool intendedOverlap(const TemplateControl& a, const RECT& ra, const TemplateCon
     return holds(a, ra, rb) || holds(b, rb, ra);
 }
 
+// Where each label stands against the control it names: above it, sharing its left edge, or
+// beside it, sharing its centre line. Labels of one column share their left edge.
+enum class Placement { above, beside };
+struct LabelPlace {
+    const char* text;
+    int control;
+    Placement placement;
+    int column;
+};
+const LabelPlace labelPlaces[] = {
+    {"3D Shape:", IDC_SHAPE_COMBO, Placement::above, 0},
+    {"Size:", IDC_SIZE_SLIDER, Placement::beside, 0},
+    {"Velocity:", IDC_VELOCITY_SLIDER, Placement::beside, 0},
+    {"Processor power usage:", IDC_PROCESSOR_COMBO, Placement::above, 0},
+    {"Count:", IDC_COUNT_COMBO, Placement::above, 1},
+    {"Detail:", IDC_DETAIL_COMBO, Placement::above, 1},
+};
+// Rounding each coordinate on its own moves an edge by a pixel; a centre line may move by two.
+constexpr int centreLinePixels = 2;
+
+// The line through the middle of a window, in the dialog's client coordinates, twice over so
+// that a half pixel counts.
+int doubledCentreLine(HWND window, HWND dialog) {
+    const RECT r = rectInClient(window, dialog);
+    return r.top + r.bottom;
+}
+
 class DialogTexts : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -269,6 +296,64 @@ TEST_F(DialogTexts, NoControlCoversAnotherAndAllAreInPlace) {
                 << dpi_ << " dpi: controls " << i << " " << rectText(a) << " and " << j << " "
                 << rectText(b) << " overlap";
         }
+    }
+}
+
+TEST_F(DialogTexts, LabelsLineUpWithTheirControlsAndTheirColumn) {
+    std::vector<HWND> labels;
+    for (size_t i = 0; i < layout_.controls.size(); ++i)
+        if (windows_[i] && isClass(layout_.controls[i], "Static"))
+            labels.push_back(windows_[i]);
+    auto labelOf = [&](const char* text) -> HWND {
+        for (HWND label : labels)
+            if (windowText(label) == text)
+                return label;
+        return nullptr;
+    };
+    int columnLeft[2] = {-1, -1};
+    for (const LabelPlace& place : labelPlaces) {
+        SCOPED_TRACE(testing::Message() << dpi_ << " dpi, \"" << place.text << "\"");
+        HWND label = labelOf(place.text);
+        HWND control = GetDlgItem(dialog_, place.control);
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(control, nullptr);
+        const RECT labelRect = rectInClient(label, dialog_);
+        const RECT controlRect = rectInClient(control, dialog_);
+        int& left = columnLeft[place.column];
+        if (left < 0)
+            left = labelRect.left;
+        EXPECT_EQ(labelRect.left, left) << "not in line with its column";
+        if (place.placement == Placement::above) {
+            EXPECT_EQ(labelRect.left, controlRect.left) << rectText(controlRect);
+        } else {
+            const int apart =
+                doubledCentreLine(label, dialog_) - doubledCentreLine(control, dialog_);
+            EXPECT_LE(std::abs(apart), 2 * centreLinePixels)
+                << "centre lines " << apart / 2.0 << " pixels apart";
+        }
+    }
+}
+
+// The frame of the preview area, seen where there is no preview, lies within the preview's client
+// area: over the preview's border it would show as a line of its own (Wine draws its top over
+// the border from 120 dpi up).
+TEST_F(DialogTexts, ThePreviewAreasFrameLiesWithinThePreview) {
+    HWND preview = GetDlgItem(dialog_, IDC_PREVIEW);
+    ASSERT_NE(preview, nullptr);
+    RECT client = {};
+    GetClientRect(preview, &client);
+    MapWindowPoints(preview, dialog_, reinterpret_cast<POINT*>(&client), 2);
+    for (size_t i = 0; i < layout_.controls.size(); ++i) {
+        const TemplateControl& c = layout_.controls[i];
+        if (!isClass(c, "Button") || buttonKind(c) != BS_GROUPBOX)
+            continue;
+        ASSERT_NE(windows_[i], nullptr);
+        const RECT frame = rectInClient(windows_[i], dialog_);
+        RECT inside = {};
+        IntersectRect(&inside, &frame, &client);
+        EXPECT_TRUE(EqualRect(&inside, &frame))
+            << dpi_ << " dpi: the frame " << rectText(frame) << ", the preview's client area "
+            << rectText(client);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -42,6 +43,8 @@ const char* const kSetupTitle = "Quellmara Setup";
 const char* const kUninstallTitle = "Quellmara Uninstall";
 
 constexpr DWORD kSetupMs = 60000;
+// How long the uninstaller's own file and folder may outlast it: they go once it has ended.
+constexpr DWORD kOwnFileGoneMs = 10000;
 // What a silent run says by its exit code: done once the computer restarts.
 constexpr DWORD kRestartNeeded = 3010;
 constexpr DWORD kFirstFramesMs = 2000;
@@ -170,6 +173,25 @@ void removeAnyInstall() {
     DeleteFileA(installedSaverPath().c_str());
 }
 
+// What the uninstaller leaves in the temporary folder: a copy of itself (an NSIS uninstaller
+// started without "_?=" runs from one) and the script that removes its own file.
+int temporaryLeftovers() {
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    int count = 0;
+    for (const char* pattern : {"~nsu*", "*.tmp.cmd"}) {
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((std::string(folder) + pattern).c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            continue;
+        do
+            ++count;
+        while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    return count;
+}
+
 // Waits for the program and all it started to end, and for it to say it succeeded.
 bool endsWell(ProcessTree& program, const std::string& name) {
     DWORD exitCode = 0;
@@ -179,6 +201,12 @@ bool endsWell(ProcessTree& program, const std::string& name) {
     }
     EXPECT_EQ(exitCode, 0u) << name;
     return exitCode == 0;
+}
+
+std::string windowText(HWND window) {
+    char text[256] = {};
+    GetWindowTextA(window, text, sizeof(text));
+    return text;
 }
 
 // What a wizard that did not end still shows, for the failure's message.
@@ -293,7 +321,10 @@ protected:
         if (!makerKeyExisted_)
             RegDeleteTreeA(HKEY_CURRENT_USER, external::makerKey);
     }
-    void SetUp() override { removeAnyInstall(); }
+    void SetUp() override {
+        removeAnyInstall();
+        temporaryBefore_ = temporaryLeftovers();
+    }
     void TearDown() override { removeAnyInstall(); }
 
     // The user's stored settings, as the saver's configuration would have written them.
@@ -307,6 +338,8 @@ protected:
         EXPECT_TRUE(params.present && params.bytes == storedParams_) << "params changed";
         EXPECT_TRUE(usage.present && usage.bytes == storedCpuUsage_) << "CPU usage changed";
     }
+
+    int temporaryBefore_ = 0; // what an earlier program left in the temporary folder
 
 private:
     const bool makerKeyExisted_;
@@ -351,10 +384,12 @@ void expectListedAmongInstalledPrograms() {
     EXPECT_TRUE(sameText(icon, installedSaverPath())) << icon;
     EXPECT_GT(ExtractIconExA(icon.c_str(), -1, nullptr, nullptr, 0), 0u) << "no icon in " << icon;
 
+    // Run where it lies ("_?=" and its folder last): the process started does the work.
     const std::string uninstaller = quotedProgram(text("UninstallString"));
-    EXPECT_EQ(text("UninstallString"), "\"" + uninstaller + "\"");
+    EXPECT_EQ(text("UninstallString"), "\"" + uninstaller + "\" _?=" + folderOf(uninstaller));
     EXPECT_TRUE(fileExists(uninstaller)) << uninstaller;
-    EXPECT_EQ(text("QuietUninstallString"), text("UninstallString") + " /S");
+    EXPECT_EQ(text("QuietUninstallString"),
+              "\"" + uninstaller + "\" /S _?=" + folderOf(uninstaller));
 
     // In kilobytes: the saver and the uninstaller.
     const double installedKb =
@@ -375,12 +410,30 @@ void expectSaverInstalled() {
     EXPECT_TRUE(installed == fileBytes(saverFilePath())) << "not the built saver";
 }
 
-void expectNothingInstalledLeft(const std::string& uninstaller) {
+// The uninstaller's own file, its folder and anything of it in the temporary folder are gone,
+// a moment after it ended; nothing of them waits for a restart.
+void expectUninstallerGone(const std::string& uninstaller, int temporaryBefore) {
+    EXPECT_FALSE(uninstaller.empty());
+    EXPECT_TRUE(waitUntil([&] { return !fileExists(folderOf(uninstaller)); }, kOwnFileGoneMs))
+        << folderOf(uninstaller);
+    EXPECT_FALSE(fileExists(uninstaller)) << uninstaller;
+    EXPECT_TRUE(waitUntil([&] { return temporaryLeftovers() == temporaryBefore; }, kOwnFileGoneMs))
+        << "left in the temporary folder";
+    char temporary[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temporary);
+    const size_t length = std::strlen(temporary);
+    for (const PendingRename& rename : pendingRenames())
+        EXPECT_NE(CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, rename.first.c_str(),
+                                 static_cast<int>(std::min(length, rename.first.size())), temporary,
+                                 static_cast<int>(length)),
+                  CSTR_EQUAL)
+            << rename.first << " waits for a restart";
+}
+
+void expectNothingInstalledLeft(const std::string& uninstaller, int temporaryBefore) {
     EXPECT_FALSE(fileExists(installedSaverPath()));
     EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
-    EXPECT_FALSE(uninstaller.empty());
-    EXPECT_FALSE(fileExists(uninstaller)) << uninstaller;
-    EXPECT_FALSE(fileExists(folderOf(uninstaller))) << folderOf(uninstaller);
+    expectUninstallerGone(uninstaller, temporaryBefore);
 }
 
 TEST_F(Installer, SetupAndUninstallerAskForAdministratorRightsAndCarryTheSaversNameAndIcon) {
@@ -440,7 +493,7 @@ TEST_F(Installer, SilentUninstallRemovesWhatInstallAddedAndKeepsTheSettings) {
     ASSERT_TRUE(installSilently());
     const std::string uninstaller = uninstallerPath();
     ASSERT_TRUE(uninstallSilently());
-    expectNothingInstalledLeft(uninstaller);
+    expectNothingInstalledLeft(uninstaller, temporaryBefore_);
     EXPECT_EQ(desktopText(kScreenSaverValue), "<missing>");
     EXPECT_EQ(desktopText(kScreenSaverActiveValue), "0");
     expectSettingsKept();
@@ -535,29 +588,13 @@ TEST_F(Installer, SilentUninstallGivesBackWhatTheInstallReplaced) {
     }
 }
 
-// The command the README gives for a silent uninstall ends only when all is done, and leaves no
-// copy of the uninstaller in the temporary folder.
-TEST_F(Installer, TheReadmesSilentUninstallWaitsForTheEndAndLeavesNoTemporaryCopy) {
+// The command the README gives for a silent uninstall, the list's own: it ends only when all is
+// done, and leaves nothing behind.
+TEST_F(Installer, TheReadmesSilentUninstallWaitsForTheEndAndLeavesNothing) {
     ASSERT_TRUE(installSilently());
     const std::string uninstaller = uninstallerPath();
-    const std::string folder = folderOf(uninstaller);
-    char temporary[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temporary);
-    const auto temporaryCopies = [&] {
-        WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA((std::string(temporary) + "~nsu*").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE)
-            return 0;
-        int count = 1;
-        while (FindNextFileA(search, &found))
-            ++count;
-        FindClose(search);
-        return count;
-    };
-    const int copiesBefore = temporaryCopies();
-
     // As a script runs it: cmd waits for the uninstaller alone, not for what it starts.
-    SaverProcess cmd("/c start /wait \"\" \"" + uninstaller + "\" /S _?=" + folder,
+    SaverProcess cmd("/c start /wait \"\" \"" + uninstaller + "\" /S _?=" + folderOf(uninstaller),
                      systemFolder() + "\\cmd.exe");
     ASSERT_TRUE(cmd.started());
     DWORD exitCode = 1;
@@ -565,10 +602,7 @@ TEST_F(Installer, TheReadmesSilentUninstallWaitsForTheEndAndLeavesNoTemporaryCop
     EXPECT_EQ(exitCode, 0u);
     EXPECT_FALSE(fileExists(installedSaverPath()));
     EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
-    EXPECT_EQ(temporaryCopies(), copiesBefore);
-    // The README's second line: the uninstaller cannot remove the file it runs from.
-    EXPECT_TRUE(DeleteFileA(uninstaller.c_str())) << uninstaller;
-    EXPECT_TRUE(RemoveDirectoryA(folder.c_str())) << folder;
+    expectUninstallerGone(uninstaller, temporaryBefore_);
 }
 
 // ---- A saver that runs while the installer or the uninstaller works -------------------------
@@ -609,7 +643,7 @@ TEST_F(Installer, SilentRunsCloseARunningFullScreenSaverAndDoTheirWork) {
     ASSERT_NE(waitForFullScreenSaver(saver), nullptr);
     EXPECT_EQ(exitCodeOfAll(quietUninstallCommand()), 0u);
     EXPECT_TRUE(exitsWith(saver, 0));
-    expectNothingInstalledLeft(uninstaller);
+    expectNothingInstalledLeft(uninstaller, temporaryBefore_);
     EXPECT_FALSE(anyPendingFor(installedSaverPath())) << "nothing of it is left for a restart";
 }
 
@@ -632,12 +666,16 @@ TEST_F(Installer, SilentRunsLeaveAnOpenConfigurationAndFinishAtTheNextStart) {
     EXPECT_TRUE(fileBytes(waiting) == fileBytes(saverFilePath()));
     EXPECT_TRUE(isPending(waiting, installedSaverPath()));
 
-    EXPECT_EQ(exitCodeOfAll(quietUninstallCommand()), kRestartNeeded);
+    // A deployment tool waits for the process the entry starts and reads its code alone.
+    ProcessTree uninstall(quietUninstallCommand());
+    DWORD exitCode = 0;
+    ASSERT_TRUE(uninstall.waitForFirst(kSetupMs, exitCode));
+    EXPECT_EQ(exitCode, kRestartNeeded);
+    EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, kUninstallKey)) << "it ended before the work did";
     EXPECT_TRUE(configuration.running());
-    EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
-    EXPECT_FALSE(fileExists(uninstaller));
     EXPECT_FALSE(fileExists(waiting));
     EXPECT_TRUE(isPending(installedSaverPath(), "")) << "deleted at the next start";
+    expectUninstallerGone(uninstaller, temporaryBefore_);
 }
 
 TEST_F(Installer, InstallingAgainReplacesTheEarlierInstall) {
@@ -660,7 +698,7 @@ TEST_F(Installer, InstallingAgainReplacesTheEarlierInstall) {
 
     const std::string uninstaller = uninstallerPath();
     ASSERT_TRUE(uninstallSilently());
-    expectNothingInstalledLeft(uninstaller);
+    expectNothingInstalledLeft(uninstaller, temporaryBefore_);
 }
 
 // ---- The wizards ------------------------------------------------------------------------------
@@ -688,6 +726,7 @@ TEST_F(Installer, InteractiveInstallDoesWhatItsTwoOptionsSay) {
 
         HWND openSettings = waitForControl(wizard, "Open the screen-saver settings");
         ASSERT_NE(openSettings, nullptr) << "no offer to open the settings at the end";
+        EXPECT_EQ(windowText(wizard), kSetupTitle);
         EXPECT_TRUE(isChecked(openSettings));
         ASSERT_TRUE(setChecked(openSettings, c.openSettings));
         ASSERT_TRUE(pressMainButtonWhenItReads(wizard, "&Finish"));
@@ -755,10 +794,13 @@ TEST_F(Installer, InteractiveUninstallGivesBackTheScreenSaverAndRemovesTheSettin
         EXPECT_FALSE(isChecked(option)) << "settings are kept unless the user asks";
         ASSERT_TRUE(setChecked(option, c.removeSettings));
         ASSERT_TRUE(pressMainButton(wizard));
-        ASSERT_TRUE(pressMainButtonWhenItReads(wizard, "&Close"));
+        // Like the installer's: from the work straight on to a last page that says it is done.
+        ASSERT_NE(waitForControl(wizard, "Quellmara is removed"), nullptr) << wizardLeft(wizard);
+        EXPECT_EQ(windowText(wizard), kUninstallTitle);
+        ASSERT_TRUE(pressMainButtonWhenItReads(wizard, "&Finish"));
         ASSERT_TRUE(endsWell(uninstall, "the uninstall wizard")) << wizardLeft(wizard);
 
-        expectNothingInstalledLeft(uninstaller);
+        expectNothingInstalledLeft(uninstaller, temporaryBefore_);
         EXPECT_EQ(desktopText(kScreenSaverValue),
                   c.anotherSaverChosenSince ? kOtherSaver : previous.path());
         if (!c.removeSettings) {
@@ -834,7 +876,7 @@ TEST_F(Installer, InteractiveInstallWithTheSaverRunning) {
 }
 
 // The uninstall wizard with the configuration open: the file goes at the next start, and the
-// wizard says so before its last page.
+// last page says so and offers the restart, as the installer's does.
 TEST_F(Installer, InteractiveUninstallWithAnOpenConfigurationSaysItFinishesAtTheNextStart) {
     ASSERT_TRUE(installSilently());
     const std::string uninstaller = uninstallerPath();
@@ -845,20 +887,21 @@ TEST_F(Installer, InteractiveUninstallWithAnOpenConfigurationSaysItFinishesAtThe
     ProcessTree uninstall(textOf(queryRaw(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString")));
     HWND wizard = waitForWizard(kUninstallTitle);
     ASSERT_NE(wizard, nullptr) << "no uninstall window";
-    uninstall.noteNewProcesses(); // the wizard's copy of the uninstaller, whose code is asked
     ASSERT_NE(waitForControl(wizard, "Also remove my Quellmara settings"), nullptr);
     ASSERT_TRUE(pressMainButton(wizard));
-    HWND message = waitForMessage(kUninstallTitle, "removed when the computer restarts");
-    ASSERT_NE(message, nullptr) << "no word of the restart";
-    pressOk(message);
-    ASSERT_TRUE(pressMainButtonWhenItReads(wizard, "&Close"));
+    HWND later = waitForControl(wizard, "I want to manually reboot later");
+    ASSERT_NE(later, nullptr) << "no word of the restart: " << wizardLeft(wizard);
+    EXPECT_TRUE(isChecked(later)) << "the user restarts when ready";
+    EXPECT_EQ(windowText(wizard), kUninstallTitle);
+    ASSERT_TRUE(pressMainButtonWhenItReads(wizard, "&Finish"));
     DWORD exitCode = 0;
-    ASSERT_TRUE(uninstall.waitForAll(kSetupMs, exitCode)) << wizardLeft(wizard);
+    ASSERT_TRUE(uninstall.waitForFirst(kSetupMs, exitCode)) << wizardLeft(wizard);
     EXPECT_EQ(exitCode, kRestartNeeded);
     EXPECT_TRUE(configuration.running());
     EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
-    EXPECT_FALSE(fileExists(uninstaller));
     EXPECT_TRUE(isPending(installedSaverPath(), ""));
+    EXPECT_TRUE(uninstall.waitForAll(kSetupMs, exitCode)) << uninstall.stillRunning();
+    expectUninstallerGone(uninstaller, temporaryBefore_);
 }
 
 } // namespace

@@ -66,6 +66,12 @@ bool ProcessTree::waitForAll(DWORD timeoutMs, DWORD& exitCode) {
     return true;
 }
 
+bool ProcessTree::waitForFirst(DWORD timeoutMs, DWORD& exitCode) {
+    if (!started() || WaitForSingleObject(processes_.front(), timeoutMs) != WAIT_OBJECT_0)
+        return false;
+    return GetExitCodeProcess(processes_.front(), &exitCode) != 0;
+}
+
 std::string ProcessTree::stillRunning() const {
     std::string names;
     for (HANDLE process : processes_) {

@@ -22,6 +22,10 @@ public:
     // first code other than 0 among the processes seen, or 0.
     bool waitForAll(DWORD timeoutMs, DWORD& exitCode);
 
+    // True once the first process, the one the command line started, has ended within
+    // timeoutMs; exitCode is then its own code: what a caller that waits for it alone reads.
+    bool waitForFirst(DWORD timeoutMs, DWORD& exitCode);
+
     // The file names of the processes seen that still run, for a failure's message.
     std::string stillRunning() const;
 

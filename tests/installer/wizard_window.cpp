@@ -1,7 +1,5 @@
 #include "tests/installer/wizard_window.h"
 
-#include <cstring>
-
 #include "tests/support/external_names.h"
 #include "tests/support/waiting.h"
 
@@ -31,35 +29,6 @@ BOOL CALLBACK matchChildText(HWND child, LPARAM param) {
     return TRUE;
 }
 
-struct MessageSearch {
-    const char* title;
-    const char* part;
-    HWND found;
-};
-
-BOOL CALLBACK matchTextPart(HWND child, LPARAM param) {
-    auto* search = reinterpret_cast<MessageSearch*>(param);
-    char text[512] = {};
-    GetWindowTextA(child, text, sizeof(text));
-    if (strstr(text, search->part) == nullptr)
-        return TRUE;
-    search->found = GetParent(child);
-    return FALSE;
-}
-
-BOOL CALLBACK matchMessage(HWND window, LPARAM param) {
-    auto* search = reinterpret_cast<MessageSearch*>(param);
-    char className[64] = {};
-    char title[256] = {};
-    GetClassNameA(window, className, sizeof(className));
-    GetWindowTextA(window, title, sizeof(title));
-    if (!IsWindowVisible(window) || lstrcmpA(className, external::dialogClass) != 0 ||
-        lstrcmpA(title, search->title) != 0)
-        return TRUE;
-    EnumChildWindows(window, matchTextPart, param);
-    return search->found == nullptr;
-}
-
 HWND shownWizard(const char* title) {
     HWND wizard = FindWindowA(external::dialogClass, title);
     return wizard && IsWindowVisible(wizard) ? wizard : nullptr;
@@ -79,17 +48,6 @@ HWND waitForControl(HWND wizard, const char* text) {
     };
     return waitForWindow(find, kWizardMs);
 }
-
-HWND waitForMessage(const char* title, const char* part) {
-    const auto find = [&] {
-        MessageSearch search = {title, part, nullptr};
-        EnumWindows(matchMessage, reinterpret_cast<LPARAM>(&search));
-        return search.found;
-    };
-    return waitForWindow(find, kWorkMs);
-}
-
-void pressOk(HWND message) { PostMessageA(GetDlgItem(message, IDOK), BM_CLICK, 0, 0); }
 
 bool isChecked(HWND box) { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 

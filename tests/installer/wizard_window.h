@@ -10,13 +10,6 @@ HWND waitForWizard(const char* title);
 // A visible control with this text on the wizard's current page, waited for; null if none.
 HWND waitForControl(HWND wizard, const char* text);
 
-// A visible message box of the program with this title whose text contains `part`, waited for;
-// null if none appears.
-HWND waitForMessage(const char* title, const char* part);
-
-// Presses the message box's OK button.
-void pressOk(HWND message);
-
 bool isChecked(HWND box);
 
 // Clicks the box if it is not as wanted yet; false if it did not take the new state.

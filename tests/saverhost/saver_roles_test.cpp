@@ -440,11 +440,14 @@ TEST(SaverRolesPreview, EndsWhenItsParentsProcessIsKilled) {
 
 // ---- Roles without a window ----------------------------------------------------------------
 
+// The desktop is a window, but no preview parent: a preview in it would cover the whole screen
+// with nothing to end it.
 TEST(SaverRolesWithoutWindow, EndAtOnceWithMinusOne) {
     const HWND notAWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(12345678));
     ASSERT_FALSE(IsWindow(notAWindow));
-    const char* const arguments[] = {"/p", "/p 0", "/p 12345678", "/a 1234", "/x"};
-    for (const char* args : arguments) {
+    const std::string arguments[] = {
+        "/p", "/p 0", "/p 12345678", argumentsFor("/p", GetDesktopWindow()), "/a 1234", "/x"};
+    for (const std::string& args : arguments) {
         SCOPED_TRACE(args);
         SaverProcess saver(args);
         ASSERT_TRUE(saver.started());

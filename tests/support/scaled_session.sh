@@ -11,8 +11,9 @@ QUELLMARA_LOGPIXELS=${QUELLMARA_LOGPIXELS:-144}
 export QUELLMARA_LOGPIXELS
 geometry=1600x900 # not the other sessions' size, so that no size is right by chance
 
-# Its own display and prefix even when the caller names them for the other tests' session.
-unset QUELLMARA_DISPLAY QUELLMARA_PREFIX_DIR
+# Its own display, beside the one of the other tests' session, and a prefix that is no one else's.
+unset QUELLMARA_PREFIX_DIR
+WINE_SESSION_BESIDE=1
 # shellcheck source=scripts/wine-session.sh
 . "$root/scripts/wine-session.sh"
 wine_session_start "$geometry" "$QUELLMARA_LOGPIXELS"
