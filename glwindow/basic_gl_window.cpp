@@ -181,6 +181,8 @@ LRESULT CALLBACK BasicGLWindow::glWindowProc(HWND window, UINT message, WPARAM w
         return 0;
     case WM_SIZE:
         self->handleSize(window, wordParam, LOWORD(longParam), HIWORD(longParam));
+        // The new size shows a whole picture at once, not at the timer's next tick up to 41 ms
+        // later; a minimised window draws too, which costs nothing it can show.
         self->renderFrame(window);
         return 0;
     case WM_TIMER:

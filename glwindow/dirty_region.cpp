@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 // A ScreenRect goes to and comes from the system's region functions byte for byte as a RECT.
 static_assert(sizeof(ScreenRect) == sizeof(RECT), "ScreenRect has the RECT layout");
@@ -20,46 +21,26 @@ static_assert(offsetof(ScreenRect, left) == offsetof(RECT, left) &&
 
 namespace {
 
-// The rectangle list of a set region, fetched with GetRegionData into a buffer owned here.
-class RegionRects {
-public:
-    explicit RegionRects(const DirtyRegion& region) {
-        const uint32_t size = region.regionData(0, nullptr);
-        if (size < sizeof(RGNDATAHEADER))
-            return;
-        // Whole DWORDs keep the header and the RECTs after it aligned.
-        words_ = new (std::nothrow) DWORD[(size + sizeof(DWORD) - 1) / sizeof(DWORD)];
-        if (words_ == nullptr)
-            return;
-        RGNDATA* data = reinterpret_cast<RGNDATA*>(words_);
-        if (region.regionData(size, data) != size)
-            return;
-        // A count that the fetched bytes cannot hold is never read.
-        const uint32_t room = (size - sizeof(RGNDATAHEADER)) / sizeof(RECT);
-        if (data->rdh.nCount > room)
-            return;
-        count_ = data->rdh.nCount;
-        rects_ = data->Buffer;
-        fetched_ = true;
-    }
-    ~RegionRects() { delete[] words_; }
-    RegionRects(const RegionRects&) = delete;
-    RegionRects& operator=(const RegionRects&) = delete;
-
-    bool fetched() const { return fetched_; }
-    uint32_t count() const { return count_; }
-    ScreenRect at(uint32_t i) const {
-        ScreenRect r;
-        std::memcpy(&r, rects_ + static_cast<size_t>(i) * sizeof(RECT), sizeof(r));
-        return r;
-    }
-
-private:
-    DWORD* words_ = nullptr;
-    const char* rects_ = nullptr;
-    uint32_t count_ = 0;
-    bool fetched_ = false;
-};
+// The rectangle list of a set region, fetched with GetRegionData; false (and nothing read) when
+// it cannot be.
+bool fetchRegionRects(const DirtyRegion& region, std::vector<ScreenRect>& rects) {
+    const uint32_t size = region.regionData(0, nullptr);
+    if (size < sizeof(RGNDATAHEADER))
+        return false;
+    // Whole DWORDs keep the header and the RECTs after it aligned.
+    std::vector<DWORD> words((size + sizeof(DWORD) - 1) / sizeof(DWORD));
+    RGNDATA* data = reinterpret_cast<RGNDATA*>(words.data());
+    if (region.regionData(size, data) != size)
+        return false;
+    // A count that the fetched bytes cannot hold is never read.
+    const uint32_t room = (size - sizeof(RGNDATAHEADER)) / sizeof(RECT);
+    if (data->rdh.nCount > room)
+        return false;
+    rects.resize(data->rdh.nCount);
+    if (!rects.empty())
+        std::memcpy(rects.data(), data->Buffer, rects.size() * sizeof(RECT));
+    return true;
+}
 
 // Pixels from low to high, both ends included, as a scissor extent that cannot overflow.
 GLsizei inclusiveExtent(int32_t low, int32_t high) {
@@ -90,47 +71,49 @@ bool wholeClearIsCheaper(const std::vector<ScreenRect>& rects, int32_t width, in
            rule.areaShare * static_cast<double>(width) * height;
 }
 
-DirtyRegion::~DirtyRegion() { reset(); }
-
-void DirtyRegion::addRect(const ScreenRect& rect) {
-    RECT systemRect;
-    std::memcpy(&systemRect, &rect, sizeof(systemRect));
-    HRGN added = CreateRectRgnIndirect(&systemRect);
-    if (added == nullptr)
-        return;
-    if (handle_ == nullptr) {
-        handle_ = added;
-        return;
+OwnedRegion& OwnedRegion::operator=(OwnedRegion&& other) noexcept {
+    if (this != &other) {
+        reset();
+        handle_ = other.handle_;
+        other.handle_ = nullptr;
     }
-    CombineRgn(handle_, handle_, added, RGN_OR);
-    DeleteObject(added);
+    return *this;
 }
 
-void DirtyRegion::reset() {
+void OwnedRegion::reset() {
     if (handle_ != nullptr)
         DeleteObject(handle_);
     handle_ = nullptr;
 }
 
+void DirtyRegion::addRect(const ScreenRect& rect) {
+    RECT systemRect;
+    std::memcpy(&systemRect, &rect, sizeof(systemRect));
+    OwnedRegion added(CreateRectRgnIndirect(&systemRect));
+    if (added.get() == nullptr)
+        return;
+    if (region_.get() == nullptr)
+        region_ = std::move(added);
+    else
+        CombineRgn(region_.get(), region_.get(), added.get(), RGN_OR);
+}
+
 uint32_t DirtyRegion::regionData(uint32_t size, RGNDATA* buffer) const {
-    return GetRegionData(handle_, size, buffer);
+    return GetRegionData(region_.get(), size, buffer);
 }
 
 bool DirtyRegion::fetchRects(std::vector<ScreenRect>& rects) const {
     rects.clear();
     if (!hasRects())
         return false;
-    const RegionRects list(*this);
-    if (!list.fetched())
-        return false;
     try {
-        rects.reserve(list.count());
+        if (fetchRegionRects(*this, rects))
+            return true;
     } catch (const std::bad_alloc&) {
-        return false; // nothing throws out of the frame
+        // nothing throws out of the frame
     }
-    for (uint32_t i = 0; i < list.count(); ++i)
-        rects.push_back(list.at(i));
-    return true;
+    rects.clear();
+    return false;
 }
 
 void clearRectsOrWhole(const std::vector<ScreenRect>& rects, bool whole, uint32_t mask) {

@@ -32,17 +32,31 @@ bool wholeClearIsCheaper(const std::vector<ScreenRect>& rects, int32_t width, in
 // whole buffer when whole. Requires the rendering context to be current.
 void clearRectsOrWhole(const std::vector<ScreenRect>& rects, bool whole, uint32_t mask);
 
+// A system region owned: deleted when its owner goes or takes another, so that no path can
+// forget it and no frame can leave one behind.
+class OwnedRegion {
+public:
+    OwnedRegion() = default;
+    explicit OwnedRegion(HRGN handle) : handle_(handle) {}
+    ~OwnedRegion() { reset(); }
+    OwnedRegion(OwnedRegion&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    OwnedRegion& operator=(OwnedRegion&& other) noexcept;
+    OwnedRegion(const OwnedRegion&) = delete;
+    OwnedRegion& operator=(const OwnedRegion&) = delete;
+
+    HRGN get() const { return handle_; }
+    void reset();
+
+private:
+    HRGN handle_ = nullptr;
+};
+
 class DirtyRegion final : public RectCollector {
 public:
-    DirtyRegion() = default;
-    ~DirtyRegion();
-    DirtyRegion(const DirtyRegion&) = delete;
-    DirtyRegion& operator=(const DirtyRegion&) = delete;
-
     // Union of rect into the region; a rectangle the system cannot make is lost.
     void addRect(const ScreenRect& rect) override;
-    bool hasRects() const { return handle_ != nullptr; }
-    void reset();
+    bool hasRects() const { return region_.get() != nullptr; }
+    void reset() { region_.reset(); }
     // GetRegionData: with size 0 and no buffer, the number of bytes needed.
     uint32_t regionData(uint32_t size, RGNDATA* buffer) const;
     // The region's rectangles in the system's order. False (and nothing read) when the list
@@ -54,8 +68,8 @@ public:
     // Requires the rendering context to be current.
     void clearBuffers(uint32_t mask);
 
-    HRGN handle() const { return handle_; }
+    HRGN handle() const { return region_.get(); }
 
 private:
-    HRGN handle_ = nullptr;
+    OwnedRegion region_;
 };

@@ -26,8 +26,7 @@ int firstOpenGLFormat(HDC deviceContext, PIXELFORMATDESCRIPTOR& descriptor) {
     return 0;
 }
 
-// The hidden window and its context, made at the first question. Without a device context of
-// the caller's, the formats asked about are those of the probe window's own.
+// The hidden window and its context, made at the first question.
 class SampleProbe {
 public:
     explicit SampleProbe(HDC deviceContext) : deviceContext_(deviceContext) {}
@@ -50,19 +49,6 @@ public:
         return told && values[0] != 0 ? values[1] : 0;
     }
 
-    // The counts of formats 1 to the last the device describes.
-    std::vector<int> everyFormatsSamples() {
-        if (!opened_)
-            open();
-        std::vector<int> counts;
-        if (deviceContext_ == nullptr)
-            return counts;
-        const int formats = DescribePixelFormat(deviceContext_, 1, 0, nullptr);
-        for (int format = 1; format <= formats; ++format)
-            counts.push_back(samplesOf(format));
-        return counts;
-    }
-
 private:
     void open() {
         opened_ = true;
@@ -71,17 +57,12 @@ private:
         if (window_ == nullptr)
             return;
         PIXELFORMATDESCRIPTOR descriptor = {};
-        const HDC windowDC = GetDC(window_);
-        const int probeFormat =
-            firstOpenGLFormat(deviceContext_ ? deviceContext_ : windowDC, descriptor);
-        ReleaseDC(window_, windowDC);
+        const int probeFormat = firstOpenGLFormat(deviceContext_, descriptor);
         if (probeFormat == 0)
             return;
         context_ = std::make_unique<WindowContext>(window_, probeFormat, descriptor);
         if (!context_->isCurrent())
             return;
-        if (deviceContext_ == nullptr)
-            deviceContext_ = context_->deviceContext();
         getAttributes_ = reinterpret_cast<GetPixelFormatAttribivFn>(
             reinterpret_cast<void*>(wglGetProcAddress("wglGetPixelFormatAttribivARB")));
     }
@@ -98,36 +79,4 @@ private:
 SampleCount formatSamplesOf(HDC deviceContext) {
     auto probe = std::make_shared<SampleProbe>(deviceContext);
     return [probe](int format) { return probe->samplesOf(format); };
-}
-
-SampleSurvey::SampleSurvey() {
-    thread_ = CreateThread(nullptr, 0, &SampleSurvey::surveyOnThread, this, 0, nullptr);
-}
-
-SampleSurvey::~SampleSurvey() { finish(); }
-
-std::vector<int> SampleSurvey::counts() {
-    finish();
-    return counts_;
-}
-
-DWORD WINAPI SampleSurvey::surveyOnThread(void* survey) {
-    static_cast<SampleSurvey*>(survey)->survey();
-    return 0;
-}
-
-// The probe's window and context are this thread's, and go before it ends.
-void SampleSurvey::survey() { counts_ = SampleProbe(nullptr).everyFormatsSamples(); }
-
-void SampleSurvey::finish() {
-    if (finished_)
-        return;
-    finished_ = true;
-    if (thread_ == nullptr) {
-        survey();
-        return;
-    }
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-    thread_ = nullptr;
 }

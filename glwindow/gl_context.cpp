@@ -54,6 +54,8 @@ bool BasicGLWindow::makeContext(HWND window) {
     pacer_.start(0.0);
     if (!isTimerDriven(window))
         askForVerticalSync(deviceContext);
+    // A new context's depth buffer holds anything, and frames clear it only after their swap:
+    // the first frame would draw against it.
     glClear(GL_DEPTH_BUFFER_BIT);
     return init();
 }

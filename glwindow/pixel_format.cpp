@@ -34,12 +34,6 @@ bool largerInAnySize(const PIXELFORMATDESCRIPTOR& candidate, const PIXELFORMATDE
            candidate.cStencilBits > best.cStencilBits;
 }
 
-// The number of formats a source reports, 0 when it reports none.
-int formatCount(const DescribeFormat& describe) {
-    PIXELFORMATDESCRIPTOR unused = {};
-    return describe(1, unused);
-}
-
 } // namespace
 
 int searchPixelFormat(const DescribeFormat& describe, const SampleCount& samples,
@@ -87,30 +81,6 @@ DescribeFormat describeFormatsOf(HDC deviceContext) {
     };
 }
 
-DescribeFormat describedInAdvance(const DescribeFormat& describe) {
-    struct Described {
-        int count;
-        PIXELFORMATDESCRIPTOR descriptor;
-    };
-    std::vector<Described> described;
-    for (int index = 1;; ++index) {
-        Described next = {0, {}};
-        next.count = describe(index, next.descriptor);
-        if (next.count == 0)
-            break;
-        described.push_back(next);
-        if (index >= next.count)
-            break;
-    }
-    return [described = std::move(described)](int index, PIXELFORMATDESCRIPTOR& descriptor) {
-        if (index < 1 || static_cast<size_t>(index) > described.size())
-            return 0;
-        const Described& format = described[static_cast<size_t>(index) - 1];
-        std::memcpy(&descriptor, &format.descriptor, sizeof descriptor);
-        return format.count;
-    };
-}
-
 SampleCount sampleCountsFrom(std::vector<int> counts) {
     return [counts = std::move(counts)](int index) {
         const bool listed = index >= 1 && static_cast<size_t>(index) <= counts.size();
@@ -132,14 +102,7 @@ PIXELFORMATDESCRIPTOR windowFormatRequest() {
 }
 
 int chooseWindowFormat(HDC deviceContext, PIXELFORMATDESCRIPTOR& request) {
-    SampleSurvey survey;
-    const DescribeFormat described = describedInAdvance(describeFormatsOf(deviceContext));
-    const size_t formats = static_cast<size_t>(formatCount(described));
-    // The survey asks about the display's formats through a window of its own; should that
-    // list differ from this device's, the counts are asked of this device after all.
-    std::vector<int> surveyed = survey.counts();
-    const SampleCount samples = surveyed.size() == formats ? sampleCountsFrom(std::move(surveyed))
-                                                           : formatSamplesOf(deviceContext);
-    const int chosen = searchPixelFormat(described, samples, request);
+    const int chosen = searchPixelFormat(describeFormatsOf(deviceContext),
+                                         formatSamplesOf(deviceContext), request);
     return chosen != 0 ? chosen : ChoosePixelFormat(deviceContext, &request);
 }

@@ -32,17 +32,11 @@ SampleCount sampleCountsFrom(std::vector<int> counts);
 // The real source: DescribePixelFormat on a device context.
 DescribeFormat describeFormatsOf(HDC deviceContext);
 
-// Describes at once every format the search would walk (1, 2, ... until describe fails or the
-// count is reached) and answers later questions from that record: the same counts and
-// descriptors, 0 past the last.
-DescribeFormat describedInAdvance(const DescribeFormat& describe);
-
 // What every window of this program asks for: a double-buffered RGBA window format with 24
 // colour and 16 depth bits; every other count, shift and mask 0.
 PIXELFORMATDESCRIPTOR windowFormatRequest();
 
 // The saver's choice on a real device: the search over the device's formats and their sample
 // counts, or the system's own choice where no format qualifies. The search leaves the chosen
-// descriptor in request. The counts are asked of the driver on a thread of its own while the
-// formats are described here, which hides most of what asking costs.
+// descriptor in request. A count is asked of the driver only where a tie needs it.
 int chooseWindowFormat(HDC deviceContext, PIXELFORMATDESCRIPTOR& request);

@@ -7,10 +7,12 @@
 #include <GL/gl.h>
 
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "glwindow/dirty_region.h"
 #include "scene/sphere_scene.h"
+#include "tests/support/gdi_objects.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/pixels.h"
 
@@ -57,7 +59,84 @@ TEST(WholeClearRule, CountsTheAreaInsideTheBufferAndTheNumberOfRectangles) {
     EXPECT_FALSE(wholeClearIsCheaper({{0, 0, 9, 9}}, 0, 0, rule)) << "an empty buffer";
 }
 
+// The area inside buffers of every shape: a rectangle is cut along the buffer's width in x and
+// along its height in y, both ends of each included.
+TEST(WholeClearRule, TheAreaInsideIsCutAlongEachSideOfTheBuffer) {
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        Rects rects;
+        double area;
+    };
+    const Case cases[] = {
+        {"a band along the bottom", 640, 480, {{0, 0, 639, 79}}, 640.0 * 80},
+        {"a band along the left", 640, 480, {{0, 0, 79, 479}}, 80.0 * 480},
+        {"beyond the right side", 640, 480, {{600, 100, 700, 199}}, 40.0 * 100},
+        {"beyond the top", 640, 480, {{100, 450, 199, 500}}, 100.0 * 30},
+        {"beyond the left and the bottom", 640, 480, {{-50, -20, 49, 19}}, 50.0 * 20},
+        {"right of the buffer", 640, 480, {{640, 0, 700, 10}}, 0.0},
+        {"above the buffer", 640, 480, {{0, 480, 10, 500}}, 0.0},
+        {"a band along the bottom of a tall buffer", 480, 640, {{0, 0, 479, 79}}, 480.0 * 80},
+        {"beyond the top right of a tall buffer", 480, 640, {{450, 600, 500, 700}}, 30.0 * 40},
+        {"a full-screen buffer's corner", 1920, 1080, {{1900, 1000, 2000, 1100}}, 20.0 * 80},
+        {"two bands of a wide buffer",
+         1920,
+         1080,
+         {{0, 0, 1919, 9}, {0, 1070, 1919, 1079}},
+         2 * 1920.0 * 10},
+        {"one pixel", 1, 1, {{0, 0, 0, 0}}, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(areaInsideBuffer(c.rects, c.width, c.height), c.area);
+    }
+    // A 640x80 band is 16.7 % of 640x480: over the rule's share; the same band standing (80x480)
+    // is 12.5 %.
+    EXPECT_TRUE(wholeClearIsCheaper({{0, 0, 639, 79}}, 640, 480, measuredWholeClearRule));
+    EXPECT_FALSE(wholeClearIsCheaper({{0, 0, 79, 479}}, 640, 480, measuredWholeClearRule));
+}
+
 // ---- The system region ----------------------------------------------------------------------
+
+// The owner of a system region deletes it when it goes, when it takes another and when it is
+// reset; a moved owner leaves the region to the new one.
+TEST(OwnedRegion, DeletesItsRegionOnEveryWayOut) {
+    const auto exists = [](HRGN region) { return GetObjectType(region) == OBJ_REGION; };
+    HRGN first = CreateRectRgn(0, 0, 10, 10);
+    HRGN second = CreateRectRgn(0, 0, 20, 20);
+    {
+        OwnedRegion owner(first);
+        EXPECT_TRUE(exists(first));
+        OwnedRegion moved(std::move(owner));
+        EXPECT_EQ(owner.get(), nullptr);
+        EXPECT_TRUE(exists(first)) << "a move deletes nothing";
+        moved = OwnedRegion(second);
+        EXPECT_FALSE(exists(first)) << "taking another deletes the one held";
+        EXPECT_TRUE(exists(second));
+    }
+    EXPECT_FALSE(exists(second)) << "the owner's end deletes the region";
+    OwnedRegion reset(CreateRectRgn(0, 0, 5, 5));
+    HRGN third = reset.get();
+    reset.reset();
+    EXPECT_FALSE(exists(third));
+    EXPECT_EQ(reset.get(), nullptr);
+}
+
+// A region that collects many rectangles and is reset frame after frame keeps no system object:
+// the process's handle table reaches no further.
+TEST(DirtyRegion, CollectingAndResettingLeavesNoSystemObjectBehind) {
+    const size_t before = gdiTableReach();
+    DirtyRegion region;
+    for (int frame = 0; frame < 500; ++frame) {
+        region.reset();
+        for (int i = 0; i < 4; ++i)
+            region.addRect({i * 20, frame % 50, i * 20 + 10, frame % 50 + 10});
+        Rects rects;
+        region.fetchRects(rects);
+    }
+    region.reset();
+    EXPECT_LT(gdiTableReach(), before + 8) << "2,000 rectangles added";
+}
 
 TEST(DirtyRegion, AddRectUnionsAsTheSystemMergesRectangles) {
     struct Case {

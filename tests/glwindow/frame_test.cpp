@@ -10,6 +10,7 @@
 
 #include "tests/glwindow/recording_window.h"
 #include "tests/support/desktop_input.h"
+#include "tests/support/gdi_objects.h"
 #include "tests/support/pixels.h"
 
 namespace {
@@ -209,6 +210,78 @@ TEST(Throttle, HoldsTheProcessShareWhereDrawingRunsOnSeveralThreads) {
             EXPECT_NEAR(run.share, c.heldShare, 0.01 * c.heldShare);
         }
     }
+}
+
+// An overspend beyond the allowance kept is waited off at the share's rate: at a tenth of the
+// processor, 29 ms over take 290 ms; a wall clock set back earns no allowance.
+TEST(ProcessorBudget, AnOverspendIsWaitedOffAtTheSharesRate) {
+    struct Case {
+        double share, overspendMs, wallStepMs, waitMs;
+    };
+    const Case cases[] = {
+        {0.1, 29.0, 0.0, 290.0}, {0.5, 10.0, 0.0, 20.0},      {0.25, 5.0, 0.0, 20.0},
+        {0.9, 9.0, 0.0, 10.0},   {0.1, 29.0, -1000.0, 290.0}, // the clock set back
+        {0.5, 10.0, 40.0, 0.0}, // 40 ms passed earn 20 ms, more than the overspend
+    };
+    for (const Case& c : cases) {
+        ProcessorBudget budget;
+        EXPECT_EQ(budget.waitAfterFrame({5000.0, 100.0}, c.share), 0.0) << "the start";
+        // What the account keeps of unspent allowance at its start, then the overspend.
+        const double used = 20.0 + c.overspendMs;
+        EXPECT_NEAR(budget.waitAfterFrame({5000.0 + c.wallStepMs, 100.0 + used}, c.share), c.waitMs,
+                    1e-9)
+            << c.share << " " << c.overspendMs << " " << c.wallStepMs;
+    }
+}
+
+// However long the frames were light, heavy ones are held to the share from the first: what the
+// account kept of the light frames' allowance is a little more than one clock step.
+TEST(ProcessorBudget, HeavyFramesAfterLongLightOnesAreHeldFromTheFirst) {
+    constexpr float share = 0.25f;
+    FramePacer pacer;
+    double wall = 0.0, processor = 0.0;
+    while (wall < 10 * 60000.0) { // ten minutes of light frames
+        processor += 0.5;
+        paceFrame(pacer, wall, 2.0, share, processor);
+    }
+    const double heavyWall = wall, heavyProcessor = processor;
+    double mostOver = 0.0;
+    for (int i = 0; i < 1000; ++i) { // four threads drawing
+        processor += 32.0;
+        paceFrame(pacer, wall, 8.0, share, processor);
+        mostOver = std::max(mostOver, (processor - heavyProcessor) - share * (wall - heavyWall));
+    }
+    // The allowance kept (20 ms) and one frame's overspend before its wait pays it back.
+    EXPECT_LE(mostOver, 20.0 + 32.0);
+    EXPECT_NEAR((processor - heavyProcessor) / (wall - heavyWall), share, 0.01);
+}
+
+// The process's processor time counts what its threads spend in the kernel as well: a frame
+// whose driver works in the kernel is charged for it.
+TEST(ProcessorBudget, TheProcessClockCountsKernelTime) {
+    const auto threadMs = [](bool kernelOnly) {
+        FILETIME created, exited, kernel, user;
+        GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+        const auto ms = [](const FILETIME& t) {
+            return ((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4;
+        };
+        return kernelOnly ? ms(kernel) : ms(kernel) + ms(user);
+    };
+    const double processStart = processorMilliseconds();
+    const double threadStart = threadMs(false), kernelStart = threadMs(true);
+    const double wallStart = preciseMilliseconds();
+    constexpr SIZE_T bytes = 8 << 20;
+    while (preciseMilliseconds() - wallStart < 400.0) {
+        // Fresh pages, each touched once: the kernel maps and zeroes them.
+        auto* block = static_cast<char*>(VirtualAlloc(nullptr, bytes, MEM_COMMIT, PAGE_READWRITE));
+        ASSERT_NE(block, nullptr);
+        for (SIZE_T at = 0; at < bytes; at += 4096)
+            block[at] = 1;
+        VirtualFree(block, 0, MEM_RELEASE);
+    }
+    const double threadSpent = threadMs(false) - threadStart;
+    ASSERT_GT(threadMs(true) - kernelStart, 0.5 * threadSpent) << "the work is mostly the kernel's";
+    EXPECT_GE(processorMilliseconds() - processStart, 0.9 * threadSpent);
 }
 
 // A failed reading of the process clock gives 0: it counts as nothing used, and the next good
@@ -509,6 +582,32 @@ TEST_F(Frames, AFrameWithoutRectanglesClearsEverythingAndAnnouncesTheWholeBuffer
         object.renderFrame(child);
     EXPECT_EQ(seen, (std::vector<unsigned char>{0, 0}));
     EXPECT_EQ(hintLog.events, std::vector<std::string>(3, "hint 0,0 200x160"));
+}
+
+// Frame after frame, for each promise of the format, the regions keep no system object: the
+// process's GDI handle table reaches no further.
+TEST_F(Frames, FramesLeaveNoSystemObjectBehind) {
+    for (const DWORD flags : {static_cast<DWORD>(PFD_SWAP_COPY),
+                              static_cast<DWORD>(PFD_SWAP_EXCHANGE), static_cast<DWORD>(0)}) {
+        SCOPED_TRACE(flags);
+        HWND child = makeChild(flags);
+        ASSERT_NE(child, nullptr);
+        int frame = 0;
+        object.onDraw = [&](DirtyRegion& region) {
+            for (const ScreenRect& r : frameRects)
+                region.addRect({r.left + frame % 7, r.top, r.right + frame % 7, r.bottom});
+            ++frame;
+        };
+        for (int i = 0; i < 5; ++i)
+            object.renderFrame(child); // every region set
+        const size_t before = gdiTableReach();
+        for (int i = 0; i < 300; ++i)
+            object.renderFrame(child);
+        EXPECT_LT(gdiTableReach(), before + 16) << "1,500 rectangles in 300 frames";
+        object.onDraw = nullptr;
+        DestroyWindow(child);
+        takeQuitMessage();
+    }
 }
 
 // After the swap the depth buffer is cleared inside this frame's rectangles, edges included,

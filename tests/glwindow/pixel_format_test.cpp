@@ -247,32 +247,27 @@ std::vector<SearchCase> searchCases() {
     };
 }
 
-// Described as the search goes, or all at once beforehand and replayed: the device is asked
-// the same indices, and the choice and the request are the same.
 TEST(PixelFormatSearch, ListedFormatsGiveTheExpectedChoiceAndRequest) {
     for (const SearchCase& c : searchCases()) {
-        for (const bool inAdvance : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (inAdvance ? ", described in advance" : ""));
-            ListedDevice device(c.formats, c.failAt, c.shrinkTo);
-            const DescribeFormat asked = [&device](int index, PIXELFORMATDESCRIPTOR& out) {
-                return device.describe(index, out);
-            };
-            const DescribeFormat describe = inAdvance ? describedInAdvance(asked) : asked;
-            PIXELFORMATDESCRIPTOR request = windowRequest();
+        SCOPED_TRACE(c.name);
+        ListedDevice device(c.formats, c.failAt, c.shrinkTo);
+        const DescribeFormat describe = [&device](int index, PIXELFORMATDESCRIPTOR& out) {
+            return device.describe(index, out);
+        };
+        PIXELFORMATDESCRIPTOR request = windowRequest();
 
-            const int chosen = searchPixelFormat(describe, sampleCountsFrom(c.samples), request);
+        const int chosen = searchPixelFormat(describe, sampleCountsFrom(c.samples), request);
 
-            EXPECT_EQ(chosen, c.expected);
-            std::vector<int> expectedAsks;
-            for (int i = 1; i <= c.calls; ++i)
-                expectedAsks.push_back(i);
-            EXPECT_EQ(device.asked(), expectedAsks);
-            if (chosen > 0 && chosen == c.expected) {
-                EXPECT_TRUE(sameBytes(request, device.listed(chosen)));
-            }
-            if (c.expected == 0) {
-                EXPECT_TRUE(sameBytes(request, windowRequest()));
-            }
+        EXPECT_EQ(chosen, c.expected);
+        std::vector<int> expectedAsks;
+        for (int i = 1; i <= c.calls; ++i)
+            expectedAsks.push_back(i);
+        EXPECT_EQ(device.asked(), expectedAsks);
+        if (chosen > 0 && chosen == c.expected) {
+            EXPECT_TRUE(sameBytes(request, device.listed(chosen)));
+        }
+        if (c.expected == 0) {
+            EXPECT_TRUE(sameBytes(request, windowRequest()));
         }
     }
 }
@@ -393,9 +388,9 @@ TEST(PixelFormatSearch, WineFormatListGivesAQualifyingFormatWithoutSamplesThatCa
     wglDeleteContext(context);
 }
 
-// The saver's own choice asks the counts on a thread of its own, of a window of its own: they
-// are the device's, and the choice is the one the search makes with every count known.
-TEST(PixelFormatSearch, SurveyedCountsAreTheDevicesAndTheWindowChoiceStays) {
+// The saver's own choice, asking the driver's counts only where a tie needs them, is the one the
+// search makes with every count known, and leaves no context current.
+TEST(PixelFormatSearch, TheWindowChoiceIsTheSearchWithEveryCountKnown) {
     FreshWindow window;
     const HDC dc = window.deviceContext();
     ASSERT_NE(dc, nullptr);
@@ -410,8 +405,6 @@ TEST(PixelFormatSearch, SurveyedCountsAreTheDevicesAndTheWindowChoiceStays) {
     PIXELFORMATDESCRIPTOR everyCount = windowRequest();
     const int choiceWithEveryCount =
         searchPixelFormat(describeFormatsOf(dc), sampleCountsFrom(samples), everyCount);
-
-    EXPECT_EQ(SampleSurvey().counts(), samples);
 
     PIXELFORMATDESCRIPTOR request = windowRequest();
     EXPECT_EQ(chooseWindowFormat(dc, request), choiceWithEveryCount);
