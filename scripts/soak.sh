@@ -2,9 +2,11 @@
 # Runs the real saver file in one role for a number of minutes under Wine on a private virtual
 # display and watches its process: resident memory, handles, threads, processor time and frames
 # per second, one sample per interval. Prints a table of the samples, then the growth from minute
-# 1 to the end (start-up allocations do not count): the least-squares trend of the samples, and
-# the change between the first and the last; and one summary line for machines. Exits 1 when the
-# trend of resident memory is more than --limit percent.
+# 1 to the end (start-up allocations do not count): the least-squares trend of the samples, the
+# change between the first and the last, and the creep, growth a page or a few at a time as
+# leaked small objects make it; and one summary line for machines. Exits 1 when the trend of
+# resident memory is more than --limit percent or the creep more than --creep-limit bytes a
+# frame.
 set -euo pipefail
 export LC_ALL=C # a decimal point in $EPOCHREALTIME and in awk
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +23,7 @@ usage: scripts/soak.sh [options]
                       (N objects of detail D; 0x3 draws none)
   --cpu F             stored "CPU Power Usage" fraction (default 0.9)
   --limit PCT         fail when resident memory grows by more than PCT percent
+  --creep-limit B     fail when resident memory creeps by more than B bytes a frame
   --screen WxH        size of the virtual display (default 1280x1024)
   --display :N        run on this X server, which runs already (test.sh gives its own),
                       instead of on a virtual display of its own; --screen is then its size
@@ -35,10 +38,14 @@ readonly baseline_seconds=60
 # Resident memory is read this often between samples: a frame's buffers come and go, so each
 # sample keeps the lowest reading of its interval (what stays) and the highest (the peak).
 readonly reading_us=1000000
+# Between two readings, a change of this much or more is memory mapped or unmapped in one piece
+# (the driver's buffers come and go by the megabyte), not the creep of leaked small objects.
+readonly piece_kb=512
 readonly start_timeout_s=60 close_timeout_s=15
 readonly saver_file=quellmara.scr
 
-role=s minutes=60 interval=30 settings=default cpu=0.9 limit="" screen=1280x1024 display=""
+role=s minutes=60 interval=30 settings=default cpu=0.9 limit="" creep_limit="" screen=1280x1024
+display=""
 while [ $# -gt 0 ]; do
   case $1 in
     -h|--help) usage; exit 0 ;;
@@ -48,6 +55,7 @@ while [ $# -gt 0 ]; do
     --settings) settings=${2:-} ;;
     --cpu) cpu=${2:-} ;;
     --limit) limit=${2:-} ;;
+    --creep-limit) creep_limit=${2:-} ;;
     --screen) screen=${2:-} ;;
     --display) display=${2:-} ;;
     *) usage >&2; exit $bad_start ;;
@@ -67,6 +75,8 @@ if ! is_whole "$interval" || [ "$interval" -lt 1 ] || [ "$interval" -gt $baselin
   fail_usage "--interval must be 1 to $baseline_seconds seconds"
 fi
 [ -z "$limit" ] || is_decimal "$limit" || fail_usage "--limit must be a percentage"
+[ -z "$creep_limit" ] || is_decimal "$creep_limit" ||
+  fail_usage "--creep-limit must be a number of bytes"
 is_decimal "$cpu" || fail_usage "--cpu must be a fraction such as 0.9"
 [[ $screen =~ ^[0-9]+x[0-9]+$ ]] || fail_usage "--screen must be WIDTHxHEIGHT"
 [ -z "$display" ] || [[ $display =~ ^:[0-9]+$ ]] || fail_usage "--display must be :N"
@@ -170,6 +180,7 @@ read_rss() { # false once the process is gone
   { status=$(<"/proc/$saver_pid/status"); } 2>/dev/null || return 1
   [[ $status =~ VmRSS:[[:space:]]+([0-9]+) ]] || return 1
   local value=${BASH_REMATCH[1]}
+  echo "$(now_us) $value" >>"$work/readings"
   if [ -z "$rss_low" ] || [ "$value" -lt "$rss_low" ]; then rss_low=$value; fi
   if [ -z "$rss_high" ] || [ "$value" -gt "$rss_high" ]; then rss_high=$value; fi
 }
@@ -277,9 +288,19 @@ if [ -z "$failure" ]; then
 fi
 
 echo
+# The creep: the changes between consecutive readings from minute 1 on, those of a piece left out,
+# added up, in KB a minute.
+creep_kb_per_min=$(awk -v start_us="$start_us" -v base_s=$baseline_seconds -v piece=$piece_kb '
+  ($1 - start_us) / 1e6 < base_s { next }
+  { if (seen && ($2 - last < piece && last - $2 < piece)) creep += $2 - last
+    if (!seen) first_us = $1
+    seen = 1; last = $2; last_us = $1 }
+  END { span = (last_us - first_us) / 6e7; printf "%.1f", (span > 0 ? creep / span : 0) }' \
+  "$work/readings")
 awk -v role="$role" -v settings="$settings" -v cpu_setting="$cpu" \
   -v minutes="$minutes" -v interval="$interval" \
   -v base_s=$baseline_seconds -v limit="$limit" -v failure="$failure" \
+  -v creep="$creep_kb_per_min" -v creep_limit="$creep_limit" -v piece=$piece_kb \
   -v over_limit=$over_limit -v saver_failed=$saver_failed '
   function named(v) { return v == "-" ? "na" : v }
   {
@@ -313,7 +334,10 @@ awk -v role="$role" -v settings="$settings" -v cpu_setting="$cpu" \
     for (i = b + 1; i <= e; i++) if (fps[i] != "-") { fsum += fps[i]; fn++ }
     mean_fps = fn ? sprintf("%.1f", fsum / fn) : "-"
     per_frame = fn ? sprintf("%.0f", trend * 1024 / (fsum / fn * (t[e] - t[b]))) : "-"
-    result = failure ? "saver-failed" : (limit != "" && trend_pct > limit + 0 ? "over-limit" : "pass")
+    creep_per_frame = fn ? sprintf("%.1f", creep * 1024 / (fsum / fn * 60)) : "-"
+    over_trend = limit != "" && trend_pct > limit + 0
+    over_creep = creep_limit != "" && creep_per_frame != "-" && creep_per_frame + 0 > creep_limit + 0
+    result = failure ? "saver-failed" : (over_trend || over_creep ? "over-limit" : "pass")
 
     printf "From minute %.1f to minute %.1f (%d samples):\n", t[b] / 60, t[e] / 60, e - b + 1
     printf "  resident memory  trend %+.0f KB, %+.2f %% (slope %+.1f KB/min); readings %d KB -> %d KB, %+d KB\n",
@@ -325,19 +349,25 @@ awk -v role="$role" -v settings="$settings" -v cpu_setting="$cpu" \
     printf "  threads          Windows %s -> %s, Linux %s -> %s\n", wthr[b], wthr[e], lthr[b], lthr[e]
     printf "  processor        %.1f %% of one processor\n", cpu_pct
     printf "  frames           %s per second, growth %s bytes per frame\n", mean_fps, per_frame
+    printf "  creep            %+.1f KB/min, %s bytes per frame (changes under %d KB between readings)\n",
+           creep, creep_per_frame, piece
     if (failure) print "FAILED: " failure "."
-    else if (result == "over-limit") printf "FAILED: growth %.2f %% is over the limit of %s %%.\n", trend_pct, limit
-    else if (limit != "") printf "Within the limit of %s %%.\n", limit
+    if (!failure && over_trend) printf "FAILED: growth %.2f %% is over the limit of %s %%.\n", trend_pct, limit
+    if (!failure && over_creep) printf "FAILED: creep of %s bytes per frame is over the limit of %s.\n", creep_per_frame, creep_limit
+    if (!failure && !over_trend && !over_creep && (limit != "" || creep_limit != ""))
+      printf "Within the limits (%s %%, %s bytes per frame).\n", limit == "" ? "none" : limit,
+             creep_limit == "" ? "none" : creep_limit
     printf "SOAK role=%s settings=%s cpu_setting=%s minutes=%s interval_s=%s samples=%d " \
            "rss_base_kb=%d rss_end_kb=%d growth_kb=%d growth_pct=%.3f trend_kb=%.0f trend_pct=%.3f slope_kb_per_min=%.1f " \
            "peak_base_kb=%d peak_end_kb=%d handles_base=%s handles_end=%s gdi_base=%s gdi_end=%s " \
            "user_base=%s user_end=%s threads_win_base=%s threads_win_end=%s " \
            "threads_linux_base=%s threads_linux_end=%s cpu_pct=%.1f fps=%s bytes_per_frame=%s " \
-           "limit_pct=%s result=%s\n",
+           "creep_kb_per_min=%.1f creep_bytes_per_frame=%s limit_pct=%s creep_limit=%s result=%s\n",
            role, settings, cpu_setting, minutes, interval, e - b + 1, low[b], low[e],
            growth, pct, trend, trend_pct, slope, high[b], high[e], named(handles[b]), named(handles[e]),
            named(gdi[b]), named(gdi[e]), named(user[b]), named(user[e]), wthr[b], wthr[e],
-           lthr[b], lthr[e], cpu_pct, named(mean_fps), named(per_frame),
-           limit == "" ? "none" : limit, result
+           lthr[b], lthr[e], cpu_pct, named(mean_fps), named(per_frame), creep,
+           named(creep_per_frame), limit == "" ? "none" : limit,
+           creep_limit == "" ? "none" : creep_limit, result
     exit failure ? saver_failed : (result == "over-limit" ? over_limit : 0)
   }' "$samples"

@@ -28,9 +28,13 @@ status=0
 ctest --test-dir "$build" --output-on-failure --parallel "${QUELLMARA_TEST_JOBS:-$(nproc)}" "$@" ||
   status=1
 # A full run also soaks the full-screen saver briefly: growth after its first minute is a leak.
+# Two minutes cannot tell a slow trend from the driver's buffers, which come and go by the
+# megabyte: the trend's limit is above one such buffer, and leaked small objects show as creep,
+# a page or a few at a time (two regions left behind a frame crept by 60-160 bytes a frame).
 if [ $# -eq 0 ]; then
   say "a two-minute soak of the full-screen saver on $DISPLAY, in a prefix of its own" \
     "(Wine's start: 5-10 s, then a row every 10 s)"
-  "$root/scripts/soak.sh" --minutes 2 --interval 10 --limit 0.6 --display "$DISPLAY" || status=1
+  "$root/scripts/soak.sh" --minutes 2 --interval 10 --limit 2 --creep-limit 16 \
+    --display "$DISPLAY" || status=1
 fi
 exit $status
