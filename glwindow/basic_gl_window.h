@@ -76,7 +76,8 @@ public:
     // The counter reading at which frame time 0 lies, and the counter it is read from.
     int64_t timeBase() const { return frameClock_.base(); }
     void setCounterSource(CounterSource source) { frameClock_.setSource(std::move(source)); }
-    // The system's operations the frames use; a window's context takes them at its creation.
+    // The system's operations the frames use; set before the window is made, since its
+    // creation asks some of them (the swap method, the swap interval, the timer's period).
     void setFrameSystem(FrameSystem system) { system_ = std::move(system); }
     // The frame being drawn, or last drawn, uses region(regionIndex()).
     int32_t regionIndex() const { return regionIndex_; }
@@ -100,7 +101,7 @@ protected:
     FrameClock frameClock_;
     double frameSeconds_;
     // The rectangles drawn by the most recent frames, one region a frame in turn: as many as
-    // the frames whose pictures a swap may leave in the back buffer (framesLeft_).
+    // the frames whose pictures a swap may leave in the back buffer (framesLeftInBackBuffer).
     DirtyRegion regions_[mostFramesLeftInBackBuffer];
     int32_t regionIndex_;
     SwapLeaves swapLeaves_;
