@@ -76,40 +76,42 @@ int FramePacer::swapInterval() const {
 DWORD FramePacer::waitAfter(const FrameTimes& frame, float cpuUsage, double processorMs) {
     // A frame across a jump of the clock (a machine waking from sleep) waits as a short one.
     const double elapsed = usableFrameMilliseconds(frame.endMs - frame.startMs);
-    // Where the swap waits for the display, that wait is no drawing.
-    const double swapWait = pacedByRefresh() ? nonNegative(frame.swapEndMs - frame.swapStartMs) : 0;
-    const double drawing = std::fmax(elapsed - swapWait, 0.0);
-    if (pacedByRefresh())
-        followDrawingTime(drawing, usableCpuUsage(cpuUsage));
-    // Where the display paces the frames, a frame that started after it was due (a wait ends on
-    // the timer's tick, not before) has its period from when it was due: the swap ends on the
-    // refresh whenever the frame started, so an overrun counted from the start would be waited
-    // again at the next frame, and add up until a frame misses its refresh. A frame that input
-    // started early has its period from its own start.
-    const double lateMs = frame.startMs - dueMs_;
-    const bool late = pacedByRefresh() && due_ && isRealFrameInterval(lateMs / 1000.0);
+    if (!pacedByRefresh())
+        return std::max(throttleWait(elapsed, cpuUsage),
+                        roundedWait(budgetWaitMs(frame, cpuUsage, processorMs)));
+    // The swap's wait for the display is no drawing.
+    const double drawing =
+        std::fmax(elapsed - nonNegative(frame.swapEndMs - frame.swapStartMs), 0.0);
+    followDrawingTime(drawing, usableCpuUsage(cpuUsage));
+    // A frame that started after it was due (a wait ends on the timer's tick, not before) has
+    // its period from when it was due: the swap ends on the refresh whenever the frame started,
+    // so an overrun counted from the start would be waited again at the next frame, and add up
+    // until a frame misses its refresh. A frame that input started early has its period from
+    // its own start.
+    const bool late = due_ && isRealFrameInterval((frame.startMs - dueMs_) / 1000.0);
     const double periodStart = late ? dueMs_ : frame.startMs;
-    double wait = periodStart + periodMs(drawing, cpuUsage) - (frame.startMs + elapsed);
-    const double share = usableCpuUsage(cpuUsage);
-    if (share >= 1.0) // "take all": only the minimum period bounds the frame rate
-        budget_.reset();
-    else
-        wait = std::fmax(wait, budget_.waitAfterFrame({frame.endMs, processorMs}, share));
-    wait = std::fmax(wait, 0.0);
+    const double periodEnd = periodStart + periodMs(drawing, cpuUsage);
+    const double wait = std::fmax(std::fmax(periodEnd - (frame.startMs + elapsed),
+                                            budgetWaitMs(frame, cpuUsage, processorMs)),
+                                  0.0);
     due_ = true;
     dueMs_ = frame.endMs + wait;
-    // Waits alone: rounded up, so that no frame is shorter than the minimum period. With the
-    // display: to the nearest, since the swap interval holds the period and a wait rounded up
+    // To the nearest millisecond: the swap interval holds the period, and a wait rounded up
     // from a hair over nothing can make a frame miss its refresh; what a wait gains or loses,
     // the next frame's due time takes back.
-    return pacedByRefresh() ? static_cast<DWORD>(std::fmin(std::round(wait), longestWaitMs))
-                            : roundedWait(wait);
+    return static_cast<DWORD>(std::fmin(std::round(wait), longestWaitMs));
+}
+
+double FramePacer::budgetWaitMs(const FrameTimes& frame, float cpuUsage, double processorMs) {
+    const double share = usableCpuUsage(cpuUsage);
+    if (share >= 1.0) { // "take all": only the minimum period bounds the frame rate
+        budget_.reset();
+        return 0.0;
+    }
+    return budget_.waitAfterFrame({frame.endMs, processorMs}, share);
 }
 
 double FramePacer::periodMs(double drawingMs, float cpuUsage) const {
-    const double period = framePeriodMs(drawingMs, cpuUsage);
-    if (!pacedByRefresh())
-        return period;
     // The share's exact period, not rounded to whole milliseconds, and never beyond the
     // refreshes chosen for it: a longer one would fall behind the display frame by frame.
     const double exact = std::fmax(drawingMs / usableCpuUsage(cpuUsage), minimumFramePeriodMs);

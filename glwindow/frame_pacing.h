@@ -73,9 +73,11 @@ public:
 
 private:
     void followDrawingTime(double drawingMs, double share);
-    // Where the swap waits for the refresh the refreshes decide the period, and the share and
+    // Where the swap waits for the refresh: the refreshes decide the period, and the share and
     // the minimum period are kept by the choice of refreshes.
     double periodMs(double drawingMs, float cpuUsage) const;
+    // The wait that brings the process's processor time back within its share (none at 1).
+    double budgetWaitMs(const FrameTimes& frame, float cpuUsage, double processorMs);
 
     ProcessorBudget budget_;
     bool due_ = false; // a wait has set when the next frame is due
